@@ -1,0 +1,127 @@
+// Logbook throughput: lines per second through WriteLog (open, lock, seek,
+// write and close per line) against a plain append of the same lines to a
+// file opened once, for one writer and for two writer processes at once.
+//   logbook_bench [lines]              the whole benchmark
+//   logbook_bench child <mode> <dir> <lines>   one writer process
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/critical_section.h"
+#include "support/logbook.h"
+#include "support/text_convert.h"
+
+namespace {
+
+double Seconds() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+std::string Line(long i) { return "bench line " + std::to_string(i) + " " + std::string(60, 'x'); }
+
+void ThroughLogbook(const AnsiString& dir, long lines) {
+  AnsiString folder = dir;
+  TCriticalSection mailslotLock;
+  SetLogbookBinding({&folder, &mailslotLock});
+  for (long i = 0; i < lines; ++i) WriteLog(Line(i));
+  SetLogbookBinding({});
+}
+
+void PlainAppend(const AnsiString& dir, long lines) {
+  HANDLE h = CreateFileA((dir + "\\plain.txt").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  for (long i = 0; i < lines; ++i) {
+    std::string text = AnsiToUtf8(StrFormat("0 2024-01-31 14:05:09.123 ? %s\r\n", Line(i).c_str()));
+    DWORD written = 0;
+    WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  }
+  CloseHandle(h);
+}
+
+void Run(const char* mode, const AnsiString& dir, long lines) {
+  if (std::string(mode) == "logbook") ThroughLogbook(dir, lines);
+  else PlainAppend(dir, lines);
+}
+
+AnsiString NewFolder(const char* name) {
+  char tmp[MAX_PATH + 1];
+  GetTempPathA(MAX_PATH, tmp);
+  AnsiString dir = StrFormat("%srxbench-%lu-%s", tmp, GetCurrentProcessId(), name);
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+void RemoveFolder(const AnsiString& dir) {
+  WIN32_FIND_DATAA f;
+  HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &f);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((dir + "\\" + f.cFileName).c_str());
+    } while (FindNextFileA(h, &f));
+    FindClose(h);
+  }
+  RemoveDirectoryA(dir.c_str());
+}
+
+// Two child processes of this program writing at the same time.
+double TwoWriters(const char* mode, const AnsiString& dir, long lines) {
+  char self[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  PROCESS_INFORMATION pi[2] = {};
+  double start = Seconds();
+  for (auto& p : pi) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    AnsiString cmd = StrFormat("\"%s\" child %s \"%s\" %ld", self, mode, dir.c_str(), lines);
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p)) return 0;
+  }
+  HANDLE both[2] = {pi[0].hProcess, pi[1].hProcess};
+  WaitForMultipleObjects(2, both, TRUE, 600000);
+  double elapsed = Seconds() - start;
+  for (auto& p : pi) {
+    CloseHandle(p.hThread);
+    CloseHandle(p.hProcess);
+  }
+  return elapsed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "child") {
+    Run(argv[2], argv[3], std::atol(argv[4]));
+    return 0;
+  }
+  long lines = argc > 1 ? std::atol(argv[1]) : 20000;
+
+  AnsiString a = NewFolder("one-logbook"), b = NewFolder("one-plain");
+  double t0 = Seconds();
+  ThroughLogbook(a, lines);
+  double logbook = Seconds() - t0;
+  t0 = Seconds();
+  PlainAppend(b, lines);
+  double plain = Seconds() - t0;
+  std::printf("one writer, logbook:      %10.0f lines/s (%ld lines)\n", lines / logbook, lines);
+  std::printf("one writer, plain append: %10.0f lines/s\n", lines / plain);
+  std::printf("one writer, ratio plain/logbook: %.1f\n", plain > 0 ? logbook / plain : 0.0);
+
+  AnsiString c = NewFolder("two-logbook"), d = NewFolder("two-plain");
+  double twoLogbook = TwoWriters("logbook", c, lines);
+  double twoPlain = TwoWriters("plain", d, lines);
+  std::printf("two writers, logbook:      %10.0f lines/s (2 x %ld lines)\n", 2 * lines / twoLogbook, lines);
+  std::printf("two writers, plain append: %10.0f lines/s\n", 2 * lines / twoPlain);
+  std::printf("two writers, ratio plain/logbook: %.1f\n", twoPlain > 0 ? twoLogbook / twoPlain : 0.0);
+
+  for (const auto& dir : {a, b, c, d}) RemoveFolder(dir);
+  return 0;
+}

@@ -1,0 +1,64 @@
+// Folder checks of the environment, with the offer to restart as administrator.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "environment/idriver_srv.h"
+#include "platform/forms/application.h"
+#include "support/alarm.h"
+#include "support/file_utils.h"
+#include "support/message_box.h"
+
+bool cENVIRON::EnsureFolder(const AnsiString& path, bool report) {
+  if (!CheckForDir(path, report)) return false;
+  if (AutoSetPermission && IsAdmin && FolderIsEmpty(path) && sources.runAndWait)
+    sources.runAndWait("icacls \"" + path + "\" /grant:r Everyone:(OI)(CI)F /t /c /l /q");
+  return true;
+}
+
+bool cENVIRON::CheckForDir(const AnsiString& path, bool report) {
+  if (DirectoryExists(path)) return true;
+  if (!IsAdmin && Interactive && !RestartOfferMade) {
+    RestartOfferMade = true;
+    AnsiString question = StrFormat(
+        "Restart as Administrator in order to create folder %s?\r\nYES restart, NO Terminate\r\n"
+        "(Please wait up to 60 seconds for restart)",
+        path.c_str());
+    if (ShowMessageBox(question, MB_ICONQUESTION | MB_YESNO) == IDYES) {
+      RunMasterProgram("\"" + sources.exePath + "\" /waitfor");
+      if (sources.sleep) sources.sleep(5000);
+      TerminateWithLog("CheckForDir", 8031);
+      return false;
+    }
+  }
+  if (ForceDirectories(path)) return true;
+  AnsiString text = "Failed to create dir. " + path;
+  WriteLog(text);
+  if (report) {
+    if (!SilentBehaviour) ShowMessageBox(text, MB_ICONWARNING | MB_TOPMOST);
+    StartupFailure(text, "CheckForDir", 8061);
+  }
+  return false;
+}
+
+void cENVIRON::RunMasterProgram(const AnsiString& parameters) {
+  if (Application().Terminated()) return;
+  AnsiString program = ProgramDir + "\\qelmaster.exe";
+  HINSTANCE r = ShellExecuteA(nullptr, nullptr, program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+  auto code = reinterpret_cast<ULONG_PTR>(r);
+  if (code <= 32) ShowMessageBox(StrFormat("ShellExecute error %lu", static_cast<unsigned long>(code)),
+                                 MB_ICONWARNING | MB_TOPMOST);
+}
+
+void cENVIRON::TerminateWithLog(const AnsiString& context, int line) {
+  WriteLog(StrFormat("Will terminate (%s, line %d)...", context.c_str(), line));
+  Application().Terminate();
+}
+
+void cENVIRON::StartupFailure(const AnsiString& text, const char* context, int line) {
+  if (Role == 1 || Role == 4) {
+    RaiseAlarm("INITIALIZE", text, 0, 0);
+    InitFailed = true;
+  } else {
+    TerminateWithLog(context, line);
+  }
+}

@@ -1,0 +1,96 @@
+#include "environment/idriver_srv.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "environment/program_role.h"
+#include "platform/forms/application.h"
+#include "support/profiler.h"
+#include "support/system_texts.h"
+
+namespace {
+cENVIRON* g_current = nullptr;
+}  // namespace
+
+bool cENVIRON::RestartOfferMade = false;
+
+cENVIRON& Env() {
+  if (!g_current) {
+    std::fputs("rondex-install: the environment is used before it exists\n", stderr);
+    std::abort();
+  }
+  return *g_current;
+}
+
+bool HasEnv() { return g_current != nullptr; }
+
+cENVIRON::cENVIRON(bool interactive, sENVSOURCES src) : Interactive(interactive), sources(std::move(src)) {
+  previousCurrent = g_current;
+  g_current = this;
+  // The logbook writes into DataDir from the moment it is known.
+  previousLogbook = SetLogbookBinding({&DataDir, nullptr});
+  cPROFILER profiler("cENVIRON::cENVIRON", 0);
+
+  Role = RoleFromExeName(ExtractFileName(sources.exePath));
+  IsAdmin = sources.isAdmin && sources.isAdmin();
+  ProgramDir = ExtractFileDir(sources.exePath);
+  GenericEscFile = ProgramDir + "\\generic.esc";
+
+  AnsiString base = sources.commonAppData.empty() ? ProgramDir : sources.commonAppData;
+  DataDir = WithTrailingBackslash(base) + "Corvanel\\marvolen";
+  EnsureFolder(DataDir, true);
+  if (Application().Terminated()) return;
+
+  if (!SetThreadLocale(1032)) WriteLog(StrFormat("SetThreadLocale() error %lu", GetLastError()));
+  KeepDolvaneCopy();
+  SetDefaults();
+
+  for (auto& lock : locks) lock = std::make_unique<TCriticalSection>();
+  SetLogbookBinding({&DataDir, locks[kMailslotLock].get()});
+
+  ReadMyPath();
+  ParamFile = WithTrailingBackslash(MyPath) + "marvolen.xml";
+  UiParamFile = WithTrailingBackslash(MyPath) + "marvolenui.xml";
+  ReadLanguage();
+  ExeVersion = FileVersionText(sources.exePath.c_str());
+  ReadUserName();
+  get_osversion();
+  ReadElevation();
+  SetWorkingFolderDefaults();
+}
+
+cENVIRON::~cENVIRON() {
+  // Lines written from here on get no mailslot copy.
+  SetLogbookBinding({&DataDir, nullptr});
+  for (auto& lock : locks) lock.reset();
+  if (DolvaneLibrary) FreeLibrary(DolvaneLibrary);
+  if (ScannerLibrary) FreeLibrary(ScannerLibrary);
+  DolvaneLibrary = ScannerLibrary = nullptr;
+  SetLogbookBinding(previousLogbook);
+  if (g_current == this) g_current = previousCurrent;
+}
+
+void cENVIRON::SetDefaults() {
+  static const double kNormal[4] = {6, 13, 24, 0};
+  static const double kReduced[4] = {4, 9, 17, 0};
+  for (int i = 0; i < 4; ++i) {
+    VatNormal[i] = kNormal[i];
+    VatReduced[i] = kReduced[i];
+  }
+  SilentBehaviour = true;
+  AutoSetPermission = true;
+  EnableFuncProfiler = false;
+  LPTTIMEOUT2K = 5;
+
+  const AnsiString node = "c:\\program files\\nodejs\\node.exe";
+  NodejsFullPath = GetFileAttributesA(node.c_str()) != INVALID_FILE_ATTRIBUTES ? node : AnsiString();
+  NodejsArguments = "qelclient.js /ip 127.0.0.1 /myip 127.0.0.1:10104";
+  NodejsStartDir = ProgramDir + "\\nodejs";
+}
+
+void cENVIRON::SetWorkingFolderDefaults() {
+  AnsiString data = WithTrailingBackslash(DataDir);
+  FirstTempDir = data + "PsTemp";
+  ClientSaveDir = data + "userdata";
+  BackIncomingPath = data + "Incoming";
+}

@@ -1,0 +1,72 @@
+#include "platform/forms/application.h"
+
+#include <commctrl.h>
+
+#include "support/text_convert.h"
+
+TApplication& Application() {
+  static TApplication app;
+  return app;
+}
+
+void TApplication::Initialize() {
+  INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES | ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&icc);
+  if (title_.empty()) {
+    AnsiString name = ExtractFileName(ExeName());
+    size_t dot = name.find_last_of('.');
+    title_ = dot == AnsiString::npos ? name : name.substr(0, dot);
+  }
+}
+
+AnsiString TApplication::ExeName() const {
+  wchar_t path[MAX_PATH + 1] = {0};
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return WideToAnsi(std::wstring(path, n));
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+bool TApplication::Dispatch(MSG& msg) {
+  if (msg.message == WM_QUIT) {
+    terminated_ = true;
+    return false;
+  }
+  if (mainForm_ && IsDialogMessageW(mainForm_, &msg)) return true;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
+}
+
+void TApplication::Run() {
+  MSG msg;
+  while (!terminated_) {
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == -1) break;
+    if (got == 0) {
+      terminated_ = true;
+      break;
+    }
+    Dispatch(msg);
+  }
+}
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (!terminated_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) Dispatch(msg);
+}
+
+int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) {
+  if (responder_) return responder_(text, caption, flags);
+  return MessageBoxW(mainForm_, AnsiToWide(text).c_str(), AnsiToWide(caption).c_str(), flags);
+}
+
+void TApplication::ShowException(const AnsiString& message) {
+  MessageBox(message, title_, MB_OK | MB_ICONSTOP);
+}
+
+MessageResponder TApplication::SetMessageResponder(MessageResponder responder) {
+  MessageResponder previous = std::move(responder_);
+  responder_ = std::move(responder);
+  return previous;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The application object of the form library: title, executable name,
+// message loop with its terminate request, exception display and the modal
+// message box. One per process, reached through Application().
+#include <windows.h>
+
+#include <functional>
+
+#include "support/ansi_string.h"
+
+// Answers a message box instead of a person (tests, automation). Receives the
+// text, caption and flags; returns the button code (IDOK, IDYES, ...).
+using MessageResponder =
+    std::function<int(const AnsiString& text, const AnsiString& caption, unsigned flags)>;
+
+class TApplication {
+ public:
+  void Initialize();
+
+  const AnsiString& Title() const { return title_; }
+  void SetTitle(const AnsiString& title) { title_ = title; }
+  // Full path of the running executable.
+  AnsiString ExeName() const;
+
+  HWND MainFormHandle() const { return mainForm_; }
+  void SetMainFormHandle(HWND wnd) { mainForm_ = wnd; }
+
+  // Posts the quit message; Terminated() turns true once a loop takes it.
+  void Terminate();
+  bool Terminated() const { return terminated_; }
+  // Runs the message loop until the quit message arrives.
+  void Run();
+  // Handles what is waiting in the queue without blocking.
+  void ProcessMessages();
+
+  int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags);
+  void ShowException(const AnsiString& message);
+
+  // Installs (or, with an empty function, removes) the responder; returns the previous one.
+  MessageResponder SetMessageResponder(MessageResponder responder);
+
+ private:
+  bool Dispatch(MSG& msg);
+
+  AnsiString title_;
+  HWND mainForm_ = nullptr;
+  bool terminated_ = false;
+  MessageResponder responder_;
+};
+
+TApplication& Application();

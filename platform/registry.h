@@ -1,0 +1,41 @@
+#pragma once
+// Registry accessor of the form library: one root, at most one open key.
+// Names and data are code page 1253 text, passed to the wide functions.
+// Reads report failure (missing value, wrong type) instead of throwing.
+#include <windows.h>
+
+#include "support/ansi_string.h"
+
+class TRegistry {
+ public:
+  explicit TRegistry(HKEY root = HKEY_CURRENT_USER) : root_(root) {}
+  ~TRegistry() { CloseKey(); }
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+
+  HKEY RootKey() const { return root_; }
+  void SetRootKey(HKEY root) { CloseKey(); root_ = root; }
+
+  // A leading '\' in the key path is accepted and ignored.
+  bool OpenKeyReadOnly(const AnsiString& key);
+  // Opens for reading and writing; creates the key (and its parents) when asked.
+  bool OpenKey(const AnsiString& key, bool canCreate);
+  void CloseKey();
+  bool IsOpen() const { return key_ != nullptr; }
+  HKEY CurrentKey() const { return key_; }
+  DWORD LastError() const { return lastError_; }
+
+  bool ValueExists(const AnsiString& name) const;
+  // REG_SZ or REG_EXPAND_SZ only; anything else fails.
+  bool ReadString(const AnsiString& name, AnsiString& out) const;
+  // REG_DWORD only.
+  bool ReadInteger(const AnsiString& name, int& out) const;
+  bool WriteString(const AnsiString& name, const AnsiString& value);
+  bool WriteInteger(const AnsiString& name, int value);
+  bool DeleteValue(const AnsiString& name);
+
+ private:
+  HKEY root_;
+  HKEY key_ = nullptr;
+  mutable DWORD lastError_ = 0;
+};

@@ -1,0 +1,98 @@
+#include "support/file_ex.h"
+
+cFILEEX::cFILEEX(HANDLE h) : handle(h) {}
+
+cFILEEX::cFILEEX(const AnsiString& name, DWORD access, DWORD shareMode, DWORD creation, DWORD flags) {
+  handle = CreateFileA(name.c_str(), access, shareMode, nullptr, creation, flags, nullptr);
+  lastError = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
+cFILEEX::~cFILEEX() {
+  if (isInvalid()) return;
+  if (lockedBytes) UnlockFile(handle, 0, 0, lockedBytes, 0);
+  CloseHandle(handle);
+}
+
+bool cFILEEX::seek(long distance, DWORD moveMethod) {
+  if (isInvalid()) {
+    lastError = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  SetLastError(0);
+  DWORD r = SetFilePointer(handle, distance, nullptr, moveMethod);
+  if (r == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+    lastError = GetLastError();
+    return false;
+  }
+  lastError = 0;
+  return true;
+}
+
+bool cFILEEX::getSize(unsigned* size) {
+  if (!size) {
+    lastError = ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  if (isInvalid()) {
+    lastError = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  SetLastError(0);
+  DWORD s = GetFileSize(handle, nullptr);
+  if (s == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    lastError = GetLastError();
+    return false;
+  }
+  *size = s;
+  lastError = 0;
+  return true;
+}
+
+bool cFILEEX::write(const AnsiString& text) {
+  DWORD written = 0;
+  BOOL ok = WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  lastError = ok ? 0 : GetLastError();
+  return ok != FALSE;
+}
+
+bool cFILEEX::write(const void* buffer, unsigned count) {
+  DWORD written = 0;
+  BOOL ok = WriteFile(handle, buffer, count, &written, nullptr);
+  lastError = GetLastError();
+  return ok && written == count;
+}
+
+bool cFILEEX::read(void* buffer, unsigned count) {
+  DWORD got = 0;
+  BOOL ok = ReadFile(handle, buffer, count, &got, nullptr);
+  if (!ok || got != count) {
+    lastError = ok ? ERROR_HANDLE_EOF : GetLastError();
+    return false;
+  }
+  lastError = 0;
+  return true;
+}
+
+bool cFILEEX::lockFirstBytes(unsigned count, unsigned retries) {
+  if (count == 0) return true;
+  OVERLAPPED ov = {};
+  if (retries == 0) {
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, count, 0, &ov)) {
+      lastError = GetLastError();
+      return false;
+    }
+  } else {
+    for (unsigned made = 0;; ++made) {
+      if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, count, 0, &ov))
+        break;
+      if (made >= retries) {
+        lastError = GetLastError();
+        return false;
+      }
+      Sleep(1);
+      ov = OVERLAPPED{};
+    }
+  }
+  lockedBytes = count;
+  return true;
+}

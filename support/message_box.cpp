@@ -1,0 +1,11 @@
+#include "support/message_box.h"
+
+#include "platform/forms/application.h"
+
+int ShowMessageBox(const AnsiString& text, int flags) {
+  // A longer text would make a box taller than the screen.
+  AnsiString shown = text.size() > 1024 ? text.substr(0, 1000) + "\r\n...\r\n...\r\n..." : text;
+  return Application().MessageBox(shown, Application().Title(), static_cast<unsigned>(flags));
+}
+
+int ShowMessageBox(const TStringStream& text, int flags) { return ShowMessageBox(text.DataString(), flags); }

@@ -1,0 +1,52 @@
+#include "support/system_texts.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <vector>
+
+AnsiString SystemErrorText(int code) {
+  char* buffer = nullptr;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
+                           static_cast<DWORD>(code), 0x0400, reinterpret_cast<char*>(&buffer), 0, nullptr);
+  AnsiString result;
+  if (n > 0 && buffer && buffer[0])
+    result = StrFormat("#%d %s", code, buffer);
+  else
+    result = StrFormat("System error #%d", code);
+  if (buffer) LocalFree(buffer);
+  return TrimText(result);
+}
+
+AnsiString FileVersionText(const char* file) {
+  AnsiString name;
+  if (file) {
+    name = file;
+  } else {
+    char path[MAX_PATH + 1] = {0};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    name.assign(path, n);
+  }
+  AnsiString result = "Undefined";
+  try {
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(name.c_str(), &handle);
+    if (size == 0) return result;
+    std::vector<char> block(size);
+    if (!GetFileVersionInfoA(name.c_str(), 0, size, block.data())) {
+      result += StrFormat(", error %lu", GetLastError());
+      return result;
+    }
+    VS_FIXEDFILEINFO* info = nullptr;
+    UINT len = 0;
+    if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &len) || !info) {
+      result += StrFormat(", error %lu", GetLastError());
+      return result;
+    }
+    result = StrFormat("%d.%d.", HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS)) +
+             StrFormat("%d.%d", HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
+  } catch (const std::exception& e) {
+    result += StrFormat(", error: %s", e.what());
+  }
+  return result;
+}

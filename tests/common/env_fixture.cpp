@@ -1,0 +1,40 @@
+#include "tests/common/env_fixture.h"
+
+#include "support/text_convert.h"
+
+namespace rxtest {
+
+EnvMachine::EnvMachine() {
+  CreateDirectoryW(AnsiToWide(programDir()).c_str(), nullptr);
+  CreateDirectoryW(AnsiToWide(appData()).c_str(), nullptr);
+  version.dwOSVersionInfoSize = sizeof version;
+  version.dwPlatformId = VER_PLATFORM_WIN32_NT;
+  version.dwMajorVersion = 6;
+  version.dwMinorVersion = 1;
+}
+
+sENVSOURCES EnvMachine::sources(const AnsiString& exeName) {
+  sENVSOURCES s;
+  s.exePath = programDir() + "\\" + exeName;
+  s.commonAppData = appData();
+  s.localMachine = registry.localMachine();
+  s.currentUser = registry.currentUser();
+  s.isAdmin = [this] { return admin; };
+  s.queryVersion = [this](OSVERSIONINFOEXA& v) {
+    if (versionFails) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    v = version;
+    return true;
+  };
+  s.sleep = [this](DWORD ms) { sleeps.push_back(ms); };
+  s.runAndWait = [this](const AnsiString& line) { commands.push_back(line); };
+  return s;
+}
+
+std::unique_ptr<cENVIRON> EnvMachine::make(const AnsiString& exeName, bool interactive) {
+  return std::make_unique<cENVIRON>(interactive, sources(exeName));
+}
+
+}  // namespace rxtest

@@ -1,0 +1,29 @@
+#pragma once
+// A machine of a test's own for the environment: program folder, common
+// application data folder and registry roots, all private to the test.
+#include <memory>
+
+#include "environment/idriver_srv.h"
+#include "tests/common/test_support.h"
+
+namespace rxtest {
+
+struct EnvMachine {
+  TempDir root;
+  PrivateRegistry registry;
+  std::vector<AnsiString> commands;  // command lines run and waited for
+  std::vector<DWORD> sleeps;
+  bool admin = true;
+  OSVERSIONINFOEXA version = {};
+  bool versionFails = false;
+
+  EnvMachine();
+  AnsiString programDir() const { return root / "program"; }
+  AnsiString appData() const { return root / "ProgramData"; }
+  AnsiString dataDir() const { return appData() + "\\Corvanel\\marvolen"; }
+  // The sources of an environment on this machine, run as exeName.
+  sENVSOURCES sources(const AnsiString& exeName = "rondex-install.exe");
+  std::unique_ptr<cENVIRON> make(const AnsiString& exeName = "rondex-install.exe", bool interactive = true);
+};
+
+}  // namespace rxtest

@@ -1,0 +1,204 @@
+#include "tests/common/test_support.h"
+
+#include <shlwapi.h>
+
+#include <atomic>
+#include <stdexcept>
+
+#include "support/text_convert.h"
+
+namespace rxtest {
+
+AnsiString ExeDir() {
+  wchar_t path[MAX_PATH + 1] = {0};
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  return ExtractFileDir(WideToAnsi(std::wstring(path, n)));
+}
+
+std::string ReadFileBytes(const AnsiString& path) {
+  HANDLE h = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::string();
+  std::string out;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(h);
+  return out;
+}
+
+void WriteFileBytes(const AnsiString& path, const std::string& bytes) {
+  HANDLE h = CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot write " + path);
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+bool PathExists(const AnsiString& path) {
+  return GetFileAttributesW(AnsiToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<AnsiString> ListFiles(const AnsiString& folder) {
+  std::vector<AnsiString> names;
+  WIN32_FIND_DATAW f;
+  HANDLE h = FindFirstFileW(AnsiToWide(folder + "\\*").c_str(), &f);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(WideToAnsi(f.cFileName));
+  } while (FindNextFileW(h, &f));
+  FindClose(h);
+  return names;
+}
+
+namespace {
+std::atomic<int> g_counter{0};
+
+void RemoveTree(const std::wstring& path) {
+  WIN32_FIND_DATAW f;
+  HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &f);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = f.cFileName;
+      if (name == L"." || name == L"..") continue;
+      std::wstring full = path + L"\\" + name;
+      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(full);
+      } else {
+        SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(full.c_str());
+      }
+    } while (FindNextFileW(h, &f));
+    FindClose(h);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+std::wstring UniqueName(const wchar_t* stem) {
+  return std::wstring(stem) + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++g_counter) +
+         L"-" + std::to_wstring(GetTickCount());
+}
+}  // namespace
+
+TempDir::TempDir() {
+  wchar_t tmp[MAX_PATH + 1] = {0};
+  GetTempPathW(MAX_PATH, tmp);
+  std::wstring dir = std::wstring(tmp) + UniqueName(L"rxtest-");
+  if (!CreateDirectoryW(dir.c_str(), nullptr)) throw std::runtime_error("cannot create a temporary folder");
+  path_ = WideToAnsi(dir);
+}
+
+TempDir::~TempDir() { RemoveTree(AnsiToWide(path_)); }
+
+PrivateRegistry::PrivateRegistry() {
+  base_ = L"Software\\RondexTests\\" + UniqueName(L"r");
+  RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\LM").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &lm_,
+                  nullptr);
+  RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\CU").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &cu_,
+                  nullptr);
+  if (!lm_ || !cu_) throw std::runtime_error("cannot create the test registry keys");
+}
+
+PrivateRegistry::~PrivateRegistry() {
+  RegCloseKey(lm_);
+  RegCloseKey(cu_);
+  SHDeleteKeyW(HKEY_CURRENT_USER, base_.c_str());
+}
+
+void PrivateRegistry::SetString(HKEY root, const AnsiString& key, const AnsiString& name, const AnsiString& value) {
+  HKEY h = nullptr;
+  RegCreateKeyExW(root, AnsiToWide(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+  std::wstring v = AnsiToWide(value);
+  RegSetValueExW(h, AnsiToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()),
+                 static_cast<DWORD>((v.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(h);
+}
+
+void PrivateRegistry::SetDword(HKEY root, const AnsiString& key, const AnsiString& name, DWORD value) {
+  HKEY h = nullptr;
+  RegCreateKeyExW(root, AnsiToWide(key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+  RegSetValueExW(h, AnsiToWide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(h);
+}
+
+MessageBoxRecorder::MessageBoxRecorder(std::deque<int> answers) : answers_(std::move(answers)) {
+  previous_ = Application().SetMessageResponder([this](const AnsiString& text, const AnsiString& caption,
+                                                       unsigned flags) {
+    shown.push_back({text, caption, flags});
+    if (answers_.empty()) return IDOK;
+    int a = answers_.front();
+    answers_.pop_front();
+    return a;
+  });
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() { Application().SetMessageResponder(std::move(previous_)); }
+
+EventLogRecorder::EventLogRecorder() {
+  previous_ = SetEventLogSink([this](const AnsiString& text) { texts.push_back(text); });
+}
+
+EventLogRecorder::~EventLogRecorder() { SetEventLogSink(std::move(previous_)); }
+
+LogbookIn::LogbookIn(const AnsiString& folder, TSynchroObject* mailslotLock) : folder_(folder) {
+  previous_ = SetLogbookBinding({&folder_, mailslotLock});
+}
+
+LogbookIn::~LogbookIn() { SetLogbookBinding(previous_); }
+
+FixedLogClock::FixedLogClock(SYSTEMTIME time) : time_(time) {
+  previous_ = SetLogbookClock([this] { return time_; });
+}
+
+FixedLogClock::~FixedLogClock() { SetLogbookClock(std::move(previous_)); }
+
+SYSTEMTIME MakeTime(int y, int mo, int d, int h, int mi, int s, int ms) {
+  SYSTEMTIME t = {};
+  t.wYear = static_cast<WORD>(y);
+  t.wMonth = static_cast<WORD>(mo);
+  t.wDay = static_cast<WORD>(d);
+  t.wHour = static_cast<WORD>(h);
+  t.wMinute = static_cast<WORD>(mi);
+  t.wSecond = static_cast<WORD>(s);
+  t.wMilliseconds = static_cast<WORD>(ms);
+  return t;
+}
+
+bool TakeQuitMessage() {
+  MSG msg;
+  bool quit = false;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (msg.message == WM_QUIT) quit = true;
+  return quit;
+}
+
+int RunProgram(const AnsiString& commandLine, DWORD timeoutMs) {
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::wstring line = AnsiToWide(commandLine);
+  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
+  else TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return static_cast<int>(code);
+}
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace rxtest

@@ -1,0 +1,121 @@
+#pragma once
+// Helpers shared by the test suites: private folders and registry keys,
+// recorded message boxes and event-log texts, a fixed clock, files as bytes.
+#include <windows.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/forms/application.h"
+#include "support/ansi_string.h"
+#include "support/event_log.h"
+#include "support/logbook.h"
+
+namespace rxtest {
+
+// Folder of the running test executable; the doubles are built beside it.
+AnsiString ExeDir();
+
+std::string ReadFileBytes(const AnsiString& path);
+void WriteFileBytes(const AnsiString& path, const std::string& bytes);
+bool PathExists(const AnsiString& path);
+std::vector<AnsiString> ListFiles(const AnsiString& folder);
+
+// A new empty folder under %TEMP%, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const AnsiString& path() const { return path_; }
+  AnsiString operator/(const AnsiString& name) const { return path_ + "\\" + name; }
+
+ private:
+  AnsiString path_;
+};
+
+// Two fresh registry roots standing in for HKEY_LOCAL_MACHINE and
+// HKEY_CURRENT_USER, below a key of this test run; removed at the end.
+class PrivateRegistry {
+ public:
+  PrivateRegistry();
+  ~PrivateRegistry();
+  PrivateRegistry(const PrivateRegistry&) = delete;
+  PrivateRegistry& operator=(const PrivateRegistry&) = delete;
+  HKEY localMachine() const { return lm_; }
+  HKEY currentUser() const { return cu_; }
+  void SetString(HKEY root, const AnsiString& key, const AnsiString& name, const AnsiString& value);
+  void SetDword(HKEY root, const AnsiString& key, const AnsiString& name, DWORD value);
+
+ private:
+  std::wstring base_;
+  HKEY lm_ = nullptr;
+  HKEY cu_ = nullptr;
+};
+
+struct sSHOWNBOX {
+  AnsiString text;
+  AnsiString caption;
+  unsigned flags;
+};
+
+// Answers message boxes in place of a person and remembers each one.
+class MessageBoxRecorder {
+ public:
+  explicit MessageBoxRecorder(std::deque<int> answers = {});
+  ~MessageBoxRecorder();
+  std::vector<sSHOWNBOX> shown;
+
+ private:
+  std::deque<int> answers_;
+  MessageResponder previous_;
+};
+
+// Keeps what the logbook would have sent to the Windows event log.
+class EventLogRecorder {
+ public:
+  EventLogRecorder();
+  ~EventLogRecorder();
+  std::vector<AnsiString> texts;
+
+ private:
+  EventLogSink previous_;
+};
+
+// Points the logbook at a folder (and an optional mailslot lock) for a test.
+class LogbookIn {
+ public:
+  explicit LogbookIn(const AnsiString& folder, TSynchroObject* mailslotLock = nullptr);
+  ~LogbookIn();
+
+ private:
+  AnsiString folder_;
+  sLOGBOOKBINDING previous_;
+};
+
+// Makes the logbook read the given local time.
+class FixedLogClock {
+ public:
+  explicit FixedLogClock(SYSTEMTIME time);
+  ~FixedLogClock();
+  void set(SYSTEMTIME time) { time_ = time; }
+
+ private:
+  SYSTEMTIME time_;
+  LogbookClock previous_;
+};
+
+SYSTEMTIME MakeTime(int y, int mo, int d, int h, int mi, int s, int ms);
+
+// Takes a pending quit message from this thread's queue; true when there was one.
+bool TakeQuitMessage();
+
+// Runs a program and waits (bounded) for it; returns its exit code, or -1.
+int RunProgram(const AnsiString& commandLine, DWORD timeoutMs = 60000);
+
+// Lines of a text file, without their "\r\n".
+std::vector<std::string> SplitLines(const std::string& bytes);
+
+}  // namespace rxtest

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "support/file_ex.h"
+#include "tests/common/test_support.h"
+
+using namespace rxtest;
+
+TEST(FileEx, OpeningAMissingFileKeepsTheError) {
+  TempDir dir;
+  cFILEEX f(dir / "none.txt", GENERIC_READ, 0, OPEN_EXISTING, 0);
+  EXPECT_TRUE(f.isInvalid());
+  EXPECT_EQ(f.lastError, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  unsigned size = 0;
+  EXPECT_FALSE(f.getSize(&size));
+  EXPECT_FALSE(f.seek(0, FILE_END));
+}
+
+TEST(FileEx, ReadsAndWritesExactCounts) {
+  TempDir dir;
+  AnsiString name = dir / "data.bin";
+  {
+    cFILEEX f(name, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    ASSERT_FALSE(f.isInvalid());
+    EXPECT_TRUE(f.write(AnsiString("hello")));
+    EXPECT_TRUE(f.write(" world", 6));
+    unsigned size = 0;
+    EXPECT_FALSE(f.getSize(nullptr));
+    EXPECT_TRUE(f.getSize(&size));
+    EXPECT_EQ(size, 11u);
+    ASSERT_TRUE(f.seek(0, FILE_BEGIN));
+    char buf[12] = {0};
+    EXPECT_TRUE(f.read(buf, 11));
+    EXPECT_STREQ(buf, "hello world");
+    EXPECT_FALSE(f.read(buf, 1));  // at the end: fewer bytes than asked
+  }
+  EXPECT_EQ(ReadFileBytes(name), "hello world");
+}
+
+TEST(FileEx, LockRetriesAreBoundedAndTheLockIsReleasedByTheOwner) {
+  TempDir dir;
+  AnsiString name = dir / "shared.txt";
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  {
+    cFILEEX first(name, GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS, 0);
+    ASSERT_TRUE(first.lockFirstBytes(8, 0));
+    cFILEEX second(name, GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS, 0);
+    EXPECT_TRUE(second.lockFirstBytes(0, 5));  // nothing to lock
+    EXPECT_FALSE(second.lockFirstBytes(8, 5));
+    EXPECT_EQ(second.lastError, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+  }
+  cFILEEX third(name, GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS, 0);
+  EXPECT_TRUE(third.lockFirstBytes(8, 5));
+}

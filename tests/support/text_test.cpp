@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "paramstore/ansi_str_split.h"
+#include "support/text_convert.h"
+#include "support/version_compare.h"
+
+TEST(CompareVersions, NumericPartByPartOverTheFirstFour) {
+  const struct {
+    const char *a, *b;
+    int result;
+  } cases[] = {
+      {"5.0.4.10", "5.0.4.9", 1}, {"5.0.4.9", "5.0.4.10", -1}, {"2.0.4.5.7", "2.0.4.5", 0},
+      {" 2.0.4.5 ", "2.0.4.5", 0}, {"2_0-4.5", "2.0.4.5", 0},  {"2.0", "2.0.0.0", 0},
+      {"2.0.x.1", "2.0.0.1", 0},   {"", "0.0.0.1", -1},        {"Undefined", "0", 0},
+      {"10", "9.9.9.9", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CompareVersions(c.a, c.b), c.result) << c.a << " vs " << c.b;
+}
+
+TEST(AnsiStrSplit, EverySeparatorEndsAPiece) {
+  const struct {
+    const char* text;
+    const char* seps;
+    int minimum;
+    std::vector<AnsiString> pieces;
+  } cases[] = {
+      {"a,,b", ",", 0, {"a", "", "b"}},
+      {"a,", ",", 0, {"a", ""}},
+      {",a", ",", 0, {"", "a"}},
+      {"", ",", 0, {}},
+      {"", ",", 2, {"", ""}},
+      {"1.2-3_4", "._-", 0, {"1", "2", "3", "4"}},
+      {"1.2", ".", 4, {"1", "2", "", ""}},
+  };
+  for (const auto& c : cases) {
+    cANSISTRSPLIT s(c.text, c.seps, c.minimum);
+    ASSERT_EQ(s.count(), static_cast<int>(c.pieces.size())) << c.text;
+    for (int i = 0; i < s.count(); ++i) EXPECT_EQ(s[i], c.pieces[static_cast<size_t>(i)]) << c.text;
+    EXPECT_EQ(s[s.count()], "");
+    EXPECT_EQ(s[-1], "");
+  }
+}
+
+TEST(TextConvert, GreekRoundTripsAndForeignCharactersBecomeQuestionMarks) {
+  const AnsiString greek = "\xC1\xF1. \xEA\xE1\xF4\xE1\xF3\xF4\xE7\xEC\xDC\xF4\xF9\xED";  // "Αρ. καταστημάτων"
+  EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(greek)), greek);
+  EXPECT_EQ(AnsiToWide(greek).size(), greek.size());
+  EXPECT_EQ(WideToAnsi(L"a\u4e2db"), "a?b");
+  EXPECT_EQ(AnsiToUtf8(""), "");
+}
