@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/auto_lock.h"
+#include "support/event_log.h"
 #include "support/message_box.h"
 #include "support/system_texts.h"
 #include "tests/common/test_support.h"
@@ -40,6 +41,11 @@ TEST(FileVersionText, FourNumbersOrUndefined) {
   EXPECT_EQ(FileVersionText((ExeDir() + "\\no such file.dll").c_str()), "Undefined");
   // The test program itself carries no version resource.
   EXPECT_EQ(FileVersionText(nullptr), "Undefined");
+}
+
+TEST(WriteEventLog, ReachesTheSystemEventLogWithoutFailing) {
+  // Nothing to read back under Wine; the call must simply come back.
+  EXPECT_NO_THROW(WriteEventLog("Rondex install test event \xC1"));
 }
 
 namespace {

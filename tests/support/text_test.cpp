@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "paramstore/ansi_str_split.h"
 #include "support/text_convert.h"
@@ -47,4 +48,10 @@ TEST(TextConvert, GreekRoundTripsAndForeignCharactersBecomeQuestionMarks) {
   EXPECT_EQ(AnsiToWide(greek).size(), greek.size());
   EXPECT_EQ(WideToAnsi(L"a\u4e2db"), "a?b");
   EXPECT_EQ(AnsiToUtf8(""), "");
+}
+
+TEST(TextConvert, TheSystemCodePageIsGreekAsOnAStoresComputer) {
+  // The test harness must give Wine the Greek locale, or the system code page paths test nothing.
+  EXPECT_EQ(GetACP(), 1253u);
+  EXPECT_EQ(SystemAnsiToWide("\xC1"), L"\u0391");
 }

@@ -1,0 +1,75 @@
+// The real rondex-install.exe under Wine: it starts, writes its first
+// logbook line in the data folder and ends when its window is closed.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include "support/text_convert.h"
+#include "tests/common/test_support.h"
+
+using namespace rxtest;
+
+namespace {
+
+struct Found {
+  DWORD pid;
+  HWND wnd;
+};
+
+BOOL CALLBACK FindMainWindow(HWND wnd, LPARAM lp) {
+  auto* f = reinterpret_cast<Found*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  wchar_t cls[64] = {0};
+  GetClassNameW(wnd, cls, 63);
+  if (pid == f->pid && IsWindowVisible(wnd) && std::wstring(cls) != L"#32770") {
+    f->wnd = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+AnsiString DataDir() {
+  wchar_t path[MAX_PATH + 1] = {0};
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
+  return WideToAnsi(path) + "\\Corvanel\\marvolen";
+}
+
+std::string AllLogbooks() {
+  std::string all;
+  for (const auto& f : ListFiles(DataDir()))
+    if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(DataDir() + "\\" + f);
+  return all;
+}
+
+}  // namespace
+
+TEST(Startup, TheToolStartsLogsInTheDataFolderAndEndsWhenClosed) {
+  const std::string before = AllLogbooks();
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::wstring cmd = AnsiToWide("\"" + ExeDir() + "\\rondex-install.exe\"");
+  ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+
+  Found found = {pi.dwProcessId, nullptr};
+  for (int i = 0; i < 300 && !found.wnd; ++i) {
+    Sleep(100);
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&found));
+  }
+  ASSERT_NE(found.wnd, nullptr) << "no window within 30 s";
+  wchar_t caption[64] = {0};
+  SendMessageW(found.wnd, WM_GETTEXT, 63, reinterpret_cast<LPARAM>(caption));
+  EXPECT_EQ(std::wstring(caption), L"Rondex install");
+
+  std::string added = AllLogbooks().substr(before.size());
+  EXPECT_NE(added.find(" ? Rondex install 1.0.0.1 started by "), std::string::npos) << added;
+
+  PostMessageW(found.wnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  EXPECT_EQ(code, 0u);
+  TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+}
