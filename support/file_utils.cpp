@@ -24,10 +24,10 @@ bool ForceDirectories(const AnsiString& path) {
   if (p.empty()) return false;
   if (DirectoryExists(p)) return true;
   AnsiString parent = ExtractFileDir(p);
-  // A drive root or a share name ends the climb.
-  if (!parent.empty() && parent != p && parent.back() != ':' && !DirectoryExists(parent) &&
-      !ForceDirectories(parent))
-    return false;
+  // A drive (c:) or a server name (\\server) ends the climb.
+  bool top = parent.empty() || parent.back() == ':' ||
+             (parent.rfind("\\\\", 0) == 0 && parent.find('\\', 2) == AnsiString::npos);
+  if (!top && !DirectoryExists(parent) && !ForceDirectories(parent)) return false;
   if (CreateDirectoryW(AnsiToWide(p).c_str(), nullptr)) return true;
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS && DirectoryExists(p)) return true;

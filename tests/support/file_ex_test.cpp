@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/file_ex.h"
+#include "support/file_utils.h"
 #include "tests/common/test_support.h"
 
 using namespace rxtest;
@@ -50,4 +51,17 @@ TEST(FileEx, LockRetriesAreBoundedAndTheLockIsReleasedByTheOwner) {
   }
   cFILEEX third(name, GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS, 0);
   EXPECT_TRUE(third.lockFirstBytes(8, 5));
+}
+
+TEST(ForceDirectories, MakesEveryMissingParentAndFailsUnderAFile) {
+  TempDir dir;
+  EXPECT_TRUE(ForceDirectories(dir / "a\\b\\c\\"));
+  EXPECT_TRUE(DirectoryExists(dir / "a\\b\\c"));
+  EXPECT_TRUE(ForceDirectories(dir / "a\\b"));
+  WriteFileBytes(dir / "file", "x");
+  EXPECT_FALSE(ForceDirectories(dir / "file\\sub\\deeper"));
+  EXPECT_FALSE(PathExists(dir / "file\\sub"));
+  EXPECT_TRUE(FolderIsEmpty(dir / "a\\b\\c"));
+  EXPECT_FALSE(FolderIsEmpty(dir / "a"));
+  EXPECT_TRUE(FolderIsEmpty(dir / "never made"));
 }
