@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "environment/program_role.h"
+#include "environment/settings_table.h"
 #include "platform/forms/application.h"
 #include "support/profiler.h"
 #include "support/system_texts.h"
@@ -77,14 +78,11 @@ void cENVIRON::SetDefaults() {
     VatNormal[i] = kNormal[i];
     VatReduced[i] = kReduced[i];
   }
-  SilentBehaviour = true;
-  AutoSetPermission = true;
-  EnableFuncProfiler = false;
-  LPTTIMEOUT2K = 5;
+  ApplyDefaults(*this, GeneralSettingRows());
+  ApplyDefaults(*this, ServiceSettingRows());
 
   const AnsiString node = "c:\\program files\\nodejs\\node.exe";
   NodejsFullPath = GetFileAttributesA(node.c_str()) != INVALID_FILE_ATTRIBUTES ? node : AnsiString();
-  NodejsArguments = "qelclient.js /ip 127.0.0.1 /myip 127.0.0.1:10104";
   NodejsStartDir = ProgramDir + "\\nodejs";
 }
 

@@ -6,12 +6,16 @@
 
 #include <memory>
 
+#include <pugixml.hpp>
+
 #include "environment/env_sources.h"
+#include "environment/general_settings.h"
+#include "environment/service_settings.h"
 #include "platform/critical_section.h"
 #include "support/ansi_string.h"
 #include "support/logbook.h"
 
-class cENVIRON {
+class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
  public:
   explicit cENVIRON(bool interactive, sENVSOURCES sources = sENVSOURCES::Windows());
   ~cENVIRON();
@@ -24,6 +28,51 @@ class cENVIRON {
   void TerminateWithLog(const AnsiString& context, int line);
   void ReadGeoLocation();
   void ReadLptTimeout();
+
+  // Fills the settings and sections from the parameter file.
+  void loadEnvironment();
+  // The first pass over the root's value elements: the service settings.
+  void loadServiceSettings(pugi::xml_node root);
+  // Creates or upgrades the tables of the internal catalog database.
+  void makeInternalDbCatalog();
+
+  // Handlers of the settings that fill more than one field.
+  void KeepPostUrlText(const AnsiString& text);
+  void ReadEafdssGroups(const AnsiString& text);
+  void ReadVatNormal(const AnsiString& text);
+  void ReadVatReduced(const AnsiString& text);
+  void ReadDebugSwitches(const AnsiString& text);
+  void ApplyAlertPort();
+
+  // Section steps of the load sequence, in their order there.
+  bool ParsePostUrl(const AnsiString& text);
+  bool ParseAlertPort(const AnsiString& text, AnsiString& message);
+  void LoadModels(pugi::xml_node root);
+  void SetIpNameVariables();
+  void LoadClusters(pugi::xml_node root);
+  void LoadProxyData(pugi::xml_node root);
+  void LoadPrinterMap(pugi::xml_node root, const char* section);
+  void LoadCompanyData(pugi::xml_node root);
+  void LoadForPayTerminals(pugi::xml_node root);
+  void LoadDestKeyData(pugi::xml_node root);
+  void LoadSeparateMap(pugi::xml_node root);
+  void LoadBatchData(pugi::xml_node root);
+  void LoadTcpSecurity(pugi::xml_node root);
+  void LoadEinvProfiles(pugi::xml_node root);
+  void LoadEsParastat(pugi::xml_node root);
+  void LoadEsCurrency(pugi::xml_node root);
+  void LoadEsFuel(pugi::xml_node root);
+  void LoadEsAfmAssoc(pugi::xml_node root);
+  void LoadEsNonSenseAfm(pugi::xml_node root);
+  void LoadEsProfiles(pugi::xml_node root, bool issuer);
+  void LoadEsVatModel(pugi::xml_node root);
+  void LoadEsFimasMyData(pugi::xml_node root);
+  void LoadEsTaxisKeyEx(pugi::xml_node root);
+  void LoadEsTaxisKey(pugi::xml_node root, bool decipher);
+  void LoadFileChecks(pugi::xml_node root);
+  bool LoadDetectProfiles(pugi::xml_node root, AnsiString& message);
+  // The cluster table is empty (no cluster configured).
+  bool ClustersEmpty() const;
 
   // The lock objects of the suite's threaded programs, by their role.
   static constexpr int kLockCount = 10;
@@ -57,24 +106,14 @@ class cENVIRON {
   double VatNormal[4] = {0, 0, 0, 0};
   double VatReduced[4] = {0, 0, 0, 0};
 
-  // Settings of the parameter file, named as their elements; defaults in SetDefaults.
-  bool SilentBehaviour = false;
-  bool AutoSetPermission = false;
-  bool EnableFuncProfiler = false;
-  int LPTTIMEOUT2K = 0;
-  AnsiString FirstTempDir;
-  AnsiString ClientSaveDir;
-  AnsiString BackIncomingPath;
-  AnsiString NodejsFullPath;
-  AnsiString NodejsArguments;
-  AnsiString NodejsStartDir;
-
   // Libraries the suite's document code loads on demand; freed at the end.
   HMODULE DolvaneLibrary = nullptr;
   HMODULE ScannerLibrary = nullptr;
 
  private:
   void SetDefaults();
+  void loadGeneralSettings(pugi::xml_node root);
+  void DetectGhostscript();
   void SetWorkingFolderDefaults();
   void KeepDolvaneCopy();
   void ReadMyPath();
@@ -86,6 +125,7 @@ class cENVIRON {
   void StartupFailure(const AnsiString& text, const char* context, int line);
 
   sENVSOURCES sources;
+  AnsiString postUrlText;  // EsPostUrl of the current load
   std::unique_ptr<TCriticalSection> locks[kLockCount];
   sLOGBOOKBINDING previousLogbook;
   cENVIRON* previousCurrent = nullptr;

@@ -104,3 +104,16 @@ bool TRegistry::DeleteValue(const AnsiString& name) {
   lastError_ = RegDeleteValueW(key_, AnsiToWide(name).c_str());
   return lastError_ == ERROR_SUCCESS;
 }
+
+std::vector<AnsiString> TRegistry::GetKeyNames() const {
+  std::vector<AnsiString> names;
+  if (!key_) return names;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD len = 256;
+    LONG r = RegEnumKeyExW(key_, i, name, &len, nullptr, nullptr, nullptr, nullptr);
+    if (r != ERROR_SUCCESS) break;
+    names.push_back(WideToAnsi(std::wstring(name, len)));
+  }
+  return names;
+}

@@ -4,6 +4,8 @@
 // Reads report failure (missing value, wrong type) instead of throwing.
 #include <windows.h>
 
+#include <vector>
+
 #include "support/ansi_string.h"
 
 class TRegistry {
@@ -33,6 +35,8 @@ class TRegistry {
   bool WriteString(const AnsiString& name, const AnsiString& value);
   bool WriteInteger(const AnsiString& name, int value);
   bool DeleteValue(const AnsiString& name);
+  // Names of the open key's subkeys, in the order Windows lists them.
+  std::vector<AnsiString> GetKeyNames() const;
 
  private:
   HKEY root_;

@@ -52,15 +52,32 @@ bool StartsWithNoCase(const AnsiString& text, const AnsiString& prefix) {
   return text.size() >= prefix.size() && SameTextAscii(text.substr(0, prefix.size()), prefix);
 }
 
-int ToIntDef(const AnsiString& text, int fallback) {
-  AnsiString t = TrimText(text);
-  if (t.empty()) return fallback;
-  const char* s = t.c_str();
+bool TryStrToInt(const AnsiString& text, int& value) {
+  if (text.empty() || static_cast<unsigned char>(text[0]) <= ' ') return false;
+  const char* s = text.c_str();
   char* end = nullptr;
   errno = 0;
-  long v = std::strtol(s, &end, 10);
-  if (end == s || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return fallback;
-  return static_cast<int>(v);
+  long long v = std::strtoll(s, &end, 10);
+  if (end == s || *end != '\0' || end != s + text.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+    return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+int ToIntDef(const AnsiString& text, int fallback) {
+  int v = 0;
+  return TryStrToInt(TrimText(text), v) ? v : fallback;
+}
+
+long AtoL(const AnsiString& text) { return std::atol(text.c_str()); }
+
+double AtoFComma(const AnsiString& text) {
+  AnsiString t = text;
+  for (char& c : t)
+    if (c == ',') c = '.';
+  // The C library keeps its own "C" locale: the Greek thread locale set at
+  // start-up does not turn '.' into something else.
+  return std::atof(t.c_str());
 }
 
 AnsiString ExtractFileName(const AnsiString& path) {

@@ -18,8 +18,15 @@ AnsiString UpperAscii(AnsiString text);
 bool SameTextAscii(const AnsiString& a, const AnsiString& b);
 bool StartsWithNoCase(const AnsiString& text, const AnsiString& prefix);
 
-// Decimal integer of the whole (trimmed) text; fallback when it is not one.
+// A decimal integer filling the whole text: optional sign, digits, no blanks,
+// within 32 bits.
+bool TryStrToInt(const AnsiString& text, int& value);
+// Decimal integer of the trimmed text; fallback when it is not one.
 int ToIntDef(const AnsiString& text, int fallback);
+// C's atol: leading blanks skipped, digits read as far as they go, 0 without any.
+long AtoL(const AnsiString& text);
+// C's atof after every ',' became '.': the number at the start, 0 without one.
+double AtoFComma(const AnsiString& text);
 
 // The file-name part of a path (after the last '\' or '/').
 AnsiString ExtractFileName(const AnsiString& path);

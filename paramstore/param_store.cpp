@@ -1,0 +1,147 @@
+#include "paramstore/param_store.h"
+
+#include <exception>
+
+#include "environment/idriver_srv.h"
+#include "paramstore/ansi_str_split.h"
+#include "support/file_utils.h"
+#include "support/text_convert.h"
+
+cPARAMBASE2::cPARAMBASE2(const AnsiString& path, const AnsiString& rootName) {
+  if (path.empty() || !FileExists(path)) {
+    Root = Document.append_child((rootName.empty() ? AnsiString("root") : rootName).c_str());
+    pugi::xml_node decl = Document.prepend_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    return;
+  }
+  pugi::xml_parse_result result =
+      Document.load_file(AnsiToWide(path).c_str(), pugi::parse_default, pugi::encoding_auto);
+  if (!result) {
+    ErrorText = result.description();
+    return;
+  }
+  Root = rootName.empty() ? Document.first_child() : Document.child(rootName.c_str());
+}
+
+cPARAMBASE2::cPARAMBASE2(pugi::xml_node node) : Root(node) {}
+
+cPARAM2::cPARAM2() : cPARAM2(Env()) {}
+
+cPARAM2::cPARAM2(const cENVIRON& env) : cPARAMBASE2(env.ParamFile, "Marvolen") {
+  if (!Root) return;
+  try {
+    // Kept as UTF-8 like every other text of the file, so a folder with Greek
+    // letters in its name reads back as it was.
+    if (!Root.child("FirstTempDir"))
+      Root.append_child("FirstTempDir").text().set(AnsiToUtf8(env.FirstTempDir).c_str());
+    if (!Root.child("ClientSaveDir"))
+      Root.append_child("ClientSaveDir").text().set(AnsiToUtf8(env.ClientSaveDir).c_str());
+  } catch (const std::exception& e) {
+    ErrorText = e.what();
+  }
+}
+
+cPARAM2::cPARAM2(pugi::xml_node node) : cPARAMBASE2(node) {}
+
+AnsiString ParamReadText(pugi::xml_node node, const AnsiString& name) {
+  return Utf8ToAnsi(node.child(name.c_str()).text().get());
+}
+
+int ParamReadInt(pugi::xml_node node, const AnsiString& name) {
+  int value = 0;
+  return TryStrToInt(ParamReadText(node, name), value) ? value : 0;
+}
+
+bool ParamReadBool(pugi::xml_node node, const AnsiString& name) { return ParamReadInt(node, name) != 0; }
+
+bool ParamIsValueNode(pugi::xml_node node) {
+  int children = 0;
+  for (pugi::xml_node child : node.children()) {
+    if (++children > 1) return false;
+    if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) return false;
+  }
+  return true;
+}
+
+namespace {
+
+pugi::xml_node FindList(const cPARAMBASE2& store, const AnsiString& path) {
+  cANSISTRSPLIT steps(path, "\\/");
+  pugi::xml_node node = store.Root;
+  // An empty step names nothing (text nodes have empty names too).
+  for (int i = 0; i < steps.count() && node; ++i)
+    node = steps[i].empty() ? pugi::xml_node() : node.child(steps[i].c_str());
+  return steps.count() ? node : pugi::xml_node();
+}
+
+template <typename Map, typename Convert>
+void ReadList(const cPARAMBASE2& store, const AnsiString& path, Map& map, Convert convert) {
+  pugi::xml_node list = FindList(store, path);
+  if (!list) return;
+  for (pugi::xml_node item : list.children()) {
+    pugi::xml_node key = item.child("key");
+    if (!key) continue;
+    map.emplace(Utf8ToAnsi(key.text().get()), convert(Utf8ToAnsi(item.child("val").text().get())));
+  }
+}
+
+}  // namespace
+
+void ParamReadTextMap(const cPARAMBASE2& store, const AnsiString& path, ParamTextMap& map) {
+  ReadList(store, path, map, [](const AnsiString& v) { return v; });
+}
+
+void ParamReadIntMap(const cPARAMBASE2& store, const AnsiString& path, ParamIntMap& map) {
+  ReadList(store, path, map, [](const AnsiString& v) {
+    int value = 0;
+    return TryStrToInt(v, value) ? value : 0;
+  });
+}
+
+void ParamWriteText(pugi::xml_node node, const AnsiString& name, const AnsiString& value) {
+  if (name.empty()) return;
+  try {
+    AnsiString element = (name[0] >= '0' && name[0] <= '9') ? "_" + name : name;
+    std::string utf8 = AnsiToUtf8(value);
+    bool found = false;
+    for (pugi::xml_node child = node.child(element.c_str()); child; child = child.next_sibling(element.c_str())) {
+      found = true;
+      pugi::xml_node text;
+      for (pugi::xml_node c : child.children())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+          text = c;
+          break;
+        }
+      if (!text) text = child.append_child(pugi::node_pcdata);
+      text.set_value(utf8.c_str());
+    }
+    if (!found) node.append_child(element.c_str()).append_child(pugi::node_pcdata).set_value(utf8.c_str());
+  } catch (...) {
+    // A write that cannot be made has no effect; callers never see a failure.
+  }
+}
+
+void ParamWriteText(pugi::xml_node node, const AnsiString& name, const char* value) {
+  ParamWriteText(node, name, AnsiString(value ? value : ""));
+}
+
+void ParamWriteInt(pugi::xml_node node, const AnsiString& name, int value) {
+  ParamWriteText(node, name, std::to_string(value));
+}
+
+void ParamWriteBool(pugi::xml_node node, const AnsiString& name, bool value) {
+  ParamWriteText(node, name, value ? "1" : "0");
+}
+
+void cXML_MS_SAVER::write(const void* data, size_t size) {
+  try {
+    stream.WriteBuffer(data, size);
+  } catch (...) {
+    ok = false;
+  }
+}
+
+void cXML_MS_SAVER::Save(const pugi::xml_document& document, cXML_MS_SAVER& writer) {
+  document.save(writer, "\t", pugi::format_indent, pugi::encoding_utf8);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The parameter store: one XML document of the suite's parameter file, its
+// root element, and the reading, writing and saving rules every program of
+// the suite shares. Text in the file is UTF-8, text in memory code page 1253.
+#include <map>
+
+#include <pugixml.hpp>
+
+#include "platform/streams.h"
+#include "support/ansi_string.h"
+
+class cENVIRON;
+
+class cPARAMBASE2 {
+ public:
+  // Opens the file, or makes a new document when there is none.
+  cPARAMBASE2(const AnsiString& path, const AnsiString& rootName);
+  // A view of a node of another store's document; owns nothing.
+  explicit cPARAMBASE2(pugi::xml_node node);
+  cPARAMBASE2(const cPARAMBASE2&) = delete;
+  cPARAMBASE2& operator=(const cPARAMBASE2&) = delete;
+
+  pugi::xml_document Document;
+  pugi::xml_node Root;
+  AnsiString ErrorText;
+};
+
+// The store bound to the suite's parameter file (root "Marvolen").
+class cPARAM2 : public cPARAMBASE2 {
+ public:
+  cPARAM2();  // the environment of this process
+  explicit cPARAM2(const cENVIRON& env);
+  explicit cPARAM2(pugi::xml_node node);
+};
+
+using ParamTextMap = std::map<AnsiString, AnsiString>;
+using ParamIntMap = std::map<AnsiString, int>;
+
+AnsiString ParamReadText(pugi::xml_node node, const AnsiString& name);
+int ParamReadInt(pugi::xml_node node, const AnsiString& name);
+bool ParamReadBool(pugi::xml_node node, const AnsiString& name);
+bool ParamIsValueNode(pugi::xml_node node);
+void ParamReadTextMap(const cPARAMBASE2& store, const AnsiString& path, ParamTextMap& map);
+void ParamReadIntMap(const cPARAMBASE2& store, const AnsiString& path, ParamIntMap& map);
+
+void ParamWriteText(pugi::xml_node node, const AnsiString& name, const AnsiString& value);
+void ParamWriteText(pugi::xml_node node, const AnsiString& name, const char* value);
+void ParamWriteInt(pugi::xml_node node, const AnsiString& name, int value);
+void ParamWriteBool(pugi::xml_node node, const AnsiString& name, bool value);
+
+// Writes the document to path, first copying an existing file to the next
+// numbered backup when asked. The file is replaced only by a complete new
+// one; on false ErrorText says why and the old file is as it was.
+bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup);
+
+// Hands each chunk of a serialised document to a stream; a stream error
+// turns the success flag false instead of leaving the writer.
+class cXML_MS_SAVER : public pugi::xml_writer {
+ public:
+  explicit cXML_MS_SAVER(TStream& stream) : stream(stream) {}
+  void write(const void* data, size_t size) override;
+  bool success() const { return ok; }
+
+  // The indentation and format every saved parameter document uses.
+  static void Save(const pugi::xml_document& document, cXML_MS_SAVER& writer);
+
+ private:
+  TStream& stream;
+  bool ok = true;
+};

@@ -1,0 +1,55 @@
+#include "platform/streams.h"
+
+#include "support/text_convert.h"
+
+bool TMemoryStream::LoadFromFile(const AnsiString& path) {
+  HANDLE h = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::string content;
+  char buf[65536];
+  DWORD got = 0;
+  bool ok = true;
+  while ((ok = ReadFile(h, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0) content.append(buf, got);
+  CloseHandle(h);
+  if (!ok) return false;
+  bytes_ = std::move(content);
+  return true;
+}
+
+TFileStream::TFileStream(const std::wstring& path) {
+  handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle_ == INVALID_HANDLE_VALUE) lastError_ = GetLastError();
+}
+
+TFileStream::~TFileStream() { Close(); }
+
+void TFileStream::WriteBuffer(const void* data, size_t count) {
+  const char* p = static_cast<const char*>(data);
+  while (count > 0) {
+    DWORD chunk = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
+    DWORD written = 0;
+    if (handle_ == INVALID_HANDLE_VALUE || !WriteFile(handle_, p, chunk, &written, nullptr) || written == 0) {
+      lastError_ = handle_ == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE : GetLastError();
+      throw EStreamError("Stream write error");
+    }
+    p += written;
+    count -= written;
+  }
+}
+
+bool TFileStream::Flush() {
+  if (handle_ == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle_)) {
+    lastError_ = handle_ == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE : GetLastError();
+    return false;
+  }
+  return true;
+}
+
+bool TFileStream::Close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return true;
+  bool ok = CloseHandle(handle_) != FALSE;
+  if (!ok) lastError_ = GetLastError();
+  handle_ = INVALID_HANDLE_VALUE;
+  return ok;
+}

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include "paramstore/param_store.h"
+#include "support/text_convert.h"
+#include "tests/common/env_fixture.h"
+
+using namespace rxtest;
+
+namespace {
+
+// A store over the given file content.
+struct StoreFile {
+  TempDir dir;
+  AnsiString path = dir / "marvolen.xml";
+  explicit StoreFile(const std::string& content) { WriteFileBytes(path, content); }
+};
+
+std::string Saved(const pugi::xml_document& doc) {
+  TMemoryStream out;
+  cXML_MS_SAVER saver(out);
+  cXML_MS_SAVER::Save(doc, saver);
+  return out.Bytes();
+}
+
+}  // namespace
+
+TEST(ParamStore, ANewDocumentCarriesTheFullDeclarationAReadOneTheShortOne) {
+  TempDir dir;
+  {
+    cPARAMBASE2 fresh(dir / "sub\\marvolen.xml", "Marvolen");
+    ASSERT_TRUE(fresh.Root);
+    EXPECT_TRUE(fresh.ErrorText.empty());
+    EXPECT_FALSE(PathExists(dir / "sub"));  // nothing written until saved
+    ASSERT_TRUE(ParamSave(fresh, dir / "sub\\marvolen.xml", true));
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "sub\\marvolen.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Marvolen />\n");
+  EXPECT_EQ(ListFiles(dir / "sub"), std::vector<AnsiString>{"marvolen.xml"});  // no backup of nothing
+
+  cPARAMBASE2 unnamed("", "");
+  EXPECT_STREQ(unnamed.Root.name(), "root");
+
+  // Read back (a byte-order mark is accepted), changed and saved: the declaration loses its encoding.
+  WriteFileBytes(dir / "sub\\marvolen.xml", "\xEF\xBB\xBF" + ReadFileBytes(dir / "sub\\marvolen.xml"));
+  cPARAMBASE2 again(dir / "sub\\marvolen.xml", "Marvolen");
+  ASSERT_TRUE(again.Root);
+  pugi::xml_node section = again.Root.append_child("PrinterMap");
+  ParamWriteText(section.append_child("item"), "key", "MARVOLEN1");
+  ParamWriteText(again.Root, "EsPostUrl", "http://127.0.0.1/x?a=1&b=<2>");
+  ASSERT_TRUE(ParamSave(again, dir / "sub\\marvolen.xml", false));
+  EXPECT_EQ(ReadFileBytes(dir / "sub\\marvolen.xml"),
+            "<?xml version=\"1.0\"?>\n"
+            "<Marvolen>\n"
+            "\t<PrinterMap>\n"
+            "\t\t<item>\n"
+            "\t\t\t<key>MARVOLEN1</key>\n"
+            "\t\t</item>\n"
+            "\t</PrinterMap>\n"
+            "\t<EsPostUrl>http://127.0.0.1/x?a=1&amp;b=&lt;2&gt;</EsPostUrl>\n"
+            "</Marvolen>\n");
+}
+
+TEST(ParamStore, UnreadableFilesGiveNoRootAndAreNeverWritten) {
+  const struct {
+    const char* name;
+    std::string content;
+    const char* rootName;
+    bool hasError;
+  } cases[] = {
+      {"malformed", "<Marvolen><a></Marvolen>", "Marvolen", true},
+      {"empty file", "", "Marvolen", true},
+      {"other root", "<Other><a>1</a></Other>", "Marvolen", false},
+  };
+  for (const auto& c : cases) {
+    StoreFile f(c.content);
+    cPARAMBASE2 store(f.path, c.rootName);
+    EXPECT_FALSE(store.Root) << c.name;
+    EXPECT_EQ(!store.ErrorText.empty(), c.hasError) << c.name << ": " << store.ErrorText;
+    EXPECT_EQ(ReadFileBytes(f.path), c.content) << c.name;
+  }
+  StoreFile f("<Other><a>1</a></Other>");
+  cPARAMBASE2 anyRoot(f.path, "");
+  EXPECT_STREQ(anyRoot.Root.name(), "Other");
+}
+
+TEST(ParamStore, WritesFollowTheNameAndTextRules) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::function<void(pugi::xml_node)> write;
+    std::string after;
+  } cases[] = {
+      {"every same-name element changes",
+       "<M><EsPostUrl>a</EsPostUrl><X/><EsPostUrl>b</EsPostUrl></M>",
+       [](pugi::xml_node r) { ParamWriteText(r, "EsPostUrl", "c"); },
+       "<M><EsPostUrl>c</EsPostUrl><X/><EsPostUrl>c</EsPostUrl></M>"},
+      {"a new element goes last", "<M><A>1</A></M>", [](pugi::xml_node r) { ParamWriteInt(r, "B", -7); },
+       "<M><A>1</A><B>-7</B></M>"},
+      {"a leading digit gets an underscore", "<M />", [](pugi::xml_node r) { ParamWriteBool(r, "1stKey", true); },
+       "<M><_1stKey>1</_1stKey></M>"},
+      {"an empty name writes nothing", "<M />", [](pugi::xml_node r) { ParamWriteText(r, "", "x"); }, "<M/>"},
+      {"CDATA keeps its kind", "<M><S><![CDATA[old]]></S></M>",
+       [](pugi::xml_node r) { ParamWriteText(r, "S", static_cast<const char*>("new")); },
+       "<M><S><![CDATA[new]]></S></M>"},
+      {"an empty element gains text", "<M><S /></M>", [](pugi::xml_node r) { ParamWriteBool(r, "S", false); },
+       "<M><S>0</S></M>"},
+  };
+  for (const auto& c : cases) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(c.before.c_str()));
+    c.write(doc.first_child());
+    std::string out;
+    struct : pugi::xml_writer {
+      std::string* s;
+      void write(const void* d, size_t n) override { s->append(static_cast<const char*>(d), n); }
+    } w;
+    w.s = &out;
+    doc.save(w, "", pugi::format_raw | pugi::format_no_declaration);
+    EXPECT_EQ(out, c.after) << c.name;
+  }
+}
+
+TEST(ParamStore, ReadsTakeTheFirstElementAndConvertToGreek) {
+  StoreFile f(
+      "<Marvolen><T>first</T><T>second</T><_1stKey>x</_1stKey>"
+      "<G>\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xE4\xB8\xAD</G>"  // "Αθήνα 中"
+      "<B1>1</B1><B2>-1</B2><B3>0</B3><B4>true</B4><B5> 1</B5><N>12x</N><S><a/></S></Marvolen>");
+  cPARAMBASE2 store(f.path, "Marvolen");
+  pugi::xml_node r = store.Root;
+  EXPECT_EQ(ParamReadText(r, "T"), "first");
+  EXPECT_EQ(ParamReadText(r, "1stKey"), "");
+  EXPECT_EQ(ParamReadText(r, "G"), "\xC1\xE8\xDE\xED\xE1 ?");
+  const std::pair<const char*, bool> bools[] = {{"B1", true},  {"B2", true},  {"B3", false},
+                                                {"B4", false}, {"B5", false}, {"missing", false}};
+  for (const auto& [name, value] : bools) EXPECT_EQ(ParamReadBool(r, name), value) << name;
+  EXPECT_EQ(ParamReadInt(r, "B2"), -1);
+  EXPECT_EQ(ParamReadInt(r, "N"), 0);
+  EXPECT_TRUE(ParamIsValueNode(r.child("T")));
+  EXPECT_TRUE(ParamIsValueNode(r.child("missing")));
+  EXPECT_FALSE(ParamIsValueNode(r.child("S")));
+  EXPECT_FALSE(ParamIsValueNode(r));
+
+  // Written Greek is UTF-8 in the file and reads back unchanged.
+  ParamWriteText(r, "City", "\xC1\xE8\xDE\xED\xE1");
+  ASSERT_TRUE(ParamSave(store, f.path, false));
+  EXPECT_NE(ReadFileBytes(f.path).find("<City>\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1</City>"), std::string::npos);
+  cPARAMBASE2 again(f.path, "Marvolen");
+  EXPECT_EQ(ParamReadText(again.Root, "City"), "\xC1\xE8\xDE\xED\xE1");
+}
+
+TEST(ParamStore, ListsKeepTheFirstValueOfAKeyAndSkipItemsWithoutOne) {
+  StoreFile f(
+      "<Marvolen><Sec><Sub>"
+      "<i><key>b</key><val>2</val></i><i><val>no key</val></i><x><key>a</key></x>"
+      "<i><key>b</key><val>3</val></i><i><key>B</key><val>x</val></i>"
+      "</Sub></Sec></Marvolen>");
+  cPARAMBASE2 store(f.path, "Marvolen");
+  for (const char* path : {"Sec\\Sub", "Sec/Sub"}) {
+    ParamTextMap texts;
+    ParamReadTextMap(store, path, texts);
+    EXPECT_EQ(texts, (ParamTextMap{{"B", "x"}, {"a", ""}, {"b", "2"}})) << path;
+    ParamIntMap ints;
+    ParamReadIntMap(store, path, ints);
+    EXPECT_EQ(ints, (ParamIntMap{{"B", 0}, {"a", 0}, {"b", 2}})) << path;
+  }
+  ParamTextMap kept{{"z", "1"}};
+  for (const char* path : {"Missing\\Sub", "Sec\\Missing", "Sec//Sub", ""}) {
+    ParamReadTextMap(store, path, kept);
+    EXPECT_EQ(kept, (ParamTextMap{{"z", "1"}})) << path;
+  }
+}
+
+TEST(ParamSave, TheOldFileGoesToTheNextNumberedBackup) {
+  TempDir dir;
+  const std::string old = "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>old</A>\n</Marvolen>\n";
+  WriteFileBytes(dir / "marvolen.xml", old);
+  WriteFileBytes(dir / "marvolen1.xml", "one");
+  WriteFileBytes(dir / "MARVOLEN7.XML", "seven");
+  WriteFileBytes(dir / "marvolenui.xml", "ui");
+  WriteFileBytes(dir / "other12.xml", "not ours");
+  CreateDirectoryW(AnsiToWide(dir / "marvolen20.xml").c_str(), nullptr);  // a folder counts not
+  cPARAMBASE2 store(dir / "marvolen.xml", "Marvolen");
+  ParamWriteText(store.Root, "A", "new");
+  ASSERT_TRUE(ParamSave(store, dir / "marvolen.xml", true));
+  EXPECT_EQ(ReadFileBytes(dir / "marvolen8.xml"), old);
+  EXPECT_NE(ReadFileBytes(dir / "marvolen.xml").find("<A>new</A>"), std::string::npos);
+  ASSERT_TRUE(ParamSave(store, dir / "marvolen.xml", true));
+  EXPECT_TRUE(PathExists(dir / "marvolen9.xml"));
+  EXPECT_EQ(ListFiles(dir.path()).size(), 7u);  // two backups more, no leftovers
+}
+
+TEST(ParamSave, AFailedSaveLeavesTheOriginalByteForByte) {
+  const std::string original = "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>kept</A>\n</Marvolen>\n";
+  struct Case {
+    const char* name;
+    std::function<AnsiString(TempDir&)> prepare;  // returns the path to save to
+    std::function<void()> release;
+  };
+  HANDLE locked = INVALID_HANDLE_VALUE;
+  const Case cases[] = {
+      {"read-only target",
+       [&](TempDir& d) {
+         WriteFileBytes(d / "marvolen.xml", original);
+         SetFileAttributesW(AnsiToWide(d / "marvolen.xml").c_str(), FILE_ATTRIBUTE_READONLY);
+         return d / "marvolen.xml";
+       },
+       [] {}},
+      {"folder not creatable",
+       [&](TempDir& d) {
+         WriteFileBytes(d / "marvolen.xml", original);
+         WriteFileBytes(d / "blocker", "");
+         return d / "blocker\\sub\\marvolen.xml";
+       },
+       [] {}},
+      {"locked by another handle",
+       [&](TempDir& d) {
+         WriteFileBytes(d / "marvolen.xml", original);
+         locked = CreateFileW(AnsiToWide(d / "marvolen.xml").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+         return d / "marvolen.xml";
+       },
+       [&] {
+         CloseHandle(locked);
+         locked = INVALID_HANDLE_VALUE;
+       }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    AnsiString target = c.prepare(dir);
+    cPARAMBASE2 store("", "Marvolen");
+    ParamWriteText(store.Root, "A", "replaced");
+    EXPECT_FALSE(ParamSave(store, target, true)) << c.name;
+    EXPECT_EQ(store.ErrorText, "Could not save file " + target) << c.name;
+    c.release();
+    SetFileAttributesW(AnsiToWide(dir / "marvolen.xml").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFileBytes(dir / "marvolen.xml"), original) << c.name;
+    for (const auto& f : ListFiles(dir.path())) EXPECT_EQ(f.find(".tmp"), AnsiString::npos) << c.name << ": " << f;
+  }
+}
+
+TEST(MsSaver, WritesWhatTheFileGetsAndSwallowsStreamErrors) {
+  cPARAMBASE2 store("", "Marvolen");
+  ParamWriteText(store.Root, "A", "1");
+  EXPECT_EQ(Saved(store.Document), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Marvolen>\n\t<A>1</A>\n</Marvolen>\n");
+  struct Failing : TStream {
+    void WriteBuffer(const void*, size_t) override { throw EStreamError("disk full"); }
+  } failing;
+  cXML_MS_SAVER saver(failing);
+  EXPECT_NO_THROW(cXML_MS_SAVER::Save(store.Document, saver));
+  EXPECT_FALSE(saver.success());
+}
+
+TEST(BoundStore, AddsTheTwoWorkingFoldersWhenMissing) {
+  EnvMachine m;
+  AnsiString install = m.root / "install";
+  m.registry.SetString(m.registry.localMachine(), "SOFTWARE\\Corvanel", "MyPath", install);
+  auto env = m.make();
+  env->FirstTempDir = "c:\\\xD0\xF1\xEF\xF3\xF9\xF1\xE9\xED\xDC";  // "Προσωρινά"
+  {
+    cPARAM2 fresh;  // no file yet
+    ASSERT_TRUE(fresh.Root);
+    EXPECT_EQ(ParamReadText(fresh.Root, "FirstTempDir"), env->FirstTempDir);
+    EXPECT_EQ(ParamReadText(fresh.Root, "ClientSaveDir"), env->ClientSaveDir);
+  }
+  CreateDirectoryW(AnsiToWide(install).c_str(), nullptr);
+  WriteFileBytes(install + "\\marvolen.xml", "<Marvolen><ClientSaveDir>d:\\data</ClientSaveDir><Z>1</Z></Marvolen>");
+  cPARAM2 store;
+  ASSERT_TRUE(store.Root);
+  EXPECT_EQ(ParamReadText(store.Root, "ClientSaveDir"), "d:\\data");
+  EXPECT_STREQ(store.Root.last_child().name(), "FirstTempDir");
+  ASSERT_TRUE(ParamSave(store, env->ParamFile, true));
+  EXPECT_NE(ReadFileBytes(env->ParamFile).find("<FirstTempDir>c:\\\xCE\xA0\xCF\x81"), std::string::npos);
+}
