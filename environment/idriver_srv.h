@@ -12,6 +12,7 @@
 #include "environment/general_settings.h"
 #include "environment/service_settings.h"
 #include "platform/critical_section.h"
+#include "storage/db_connection.h"
 #include "support/ansi_string.h"
 #include "support/logbook.h"
 
@@ -35,6 +36,8 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   void loadServiceSettings(pugi::xml_node root);
   // Creates or upgrades the tables of the internal catalog database.
   void makeInternalDbCatalog();
+  // Converts an old qmmaiex whose S11 compares with case.
+  void Check_NOCASE_attr();
 
   // Handlers of the settings that fill more than one field.
   void KeepPostUrlText(const AnsiString& text);
@@ -105,6 +108,9 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   bool InitFailed = false;
   double VatNormal[4] = {0, 0, 0, 0};
   double VatReduced[4] = {0, 0, 0, 0};
+
+  // The internal catalog database, and a second connection of the suite's programs.
+  cDBCONNECTION DbConnections[2];
 
   // Libraries the suite's document code loads on demand; freed at the end.
   HMODULE DolvaneLibrary = nullptr;

@@ -1,7 +1,6 @@
 // Steps of the load sequence whose sections are not read yet: each keeps its
 // place in the sequence and leaves its tables empty until it is built.
 #include "environment/idriver_srv.h"
-#include "support/profiler.h"
 
 bool cENVIRON::ParsePostUrl(const AnsiString&) { return true; }
 bool cENVIRON::ParseAlertPort(const AnsiString&, AnsiString&) { return true; }
@@ -30,6 +29,3 @@ void cENVIRON::LoadEsTaxisKey(pugi::xml_node, bool) {}
 void cENVIRON::LoadFileChecks(pugi::xml_node) {}
 bool cENVIRON::LoadDetectProfiles(pugi::xml_node, AnsiString&) { return true; }
 bool cENVIRON::ClustersEmpty() const { return true; }
-void cENVIRON::makeInternalDbCatalog() {
-  cPROFILER profiler("cENVIRON::makeInternalDbCatalog", 0);
-}
