@@ -5,3 +5,7 @@
 inline constexpr const char* kDefaultQrCodeUrl = "https://www1.aade.gr/tameiakes/myweb/q1.php";
 // A public HTTPS site whose Date header serves to check the clock.
 inline constexpr const char* kDefaultSyncTimeUrl = "https://www.gov.gr";
+// The e-invoice service's upload page when a profile names none.
+inline constexpr const char* kDefaultEinvUploadUrl = "https://einvoice.corvanel.gr/dolvane/ifupload.php";
+// The chain's two web proxies for myDATA traffic, as the store setup writes them.
+inline constexpr const char* kChainWebProxyHosts = "webproxy1.corvanel.gr;webproxy2.corvanel.gr";

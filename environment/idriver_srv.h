@@ -8,8 +8,11 @@
 
 #include <pugixml.hpp>
 
+#include "environment/devices.h"
 #include "environment/env_sources.h"
+#include "environment/esend_profiles.h"
 #include "environment/general_settings.h"
+#include "environment/printer_map.h"
 #include "environment/service_settings.h"
 #include "platform/critical_section.h"
 #include "storage/db_connection.h"
@@ -47,14 +50,14 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   void ReadDebugSwitches(const AnsiString& text);
   void ApplyAlertPort();
 
-  // Section steps of the load sequence, in their order there.
-  bool ParsePostUrl(const AnsiString& text);
+  // Section loaders. Given no node, each opens the parameter file itself.
+  void ParsePostUrl(const AnsiString& url);
   bool ParseAlertPort(const AnsiString& text, AnsiString& message);
   void LoadModels(pugi::xml_node root);
   void SetIpNameVariables();
   void LoadClusters(pugi::xml_node root);
-  void LoadProxyData(pugi::xml_node root);
-  void LoadPrinterMap(pugi::xml_node root, const char* section);
+  bool LoadProxyData(pugi::xml_node root);
+  void LoadPrinterMap(pugi::xml_node root, const char* section, PrinterTable& table);
   void LoadCompanyData(pugi::xml_node root);
   void LoadForPayTerminals(pugi::xml_node root);
   void LoadDestKeyData(pugi::xml_node root);
@@ -74,8 +77,7 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   void LoadEsTaxisKey(pugi::xml_node root, bool decipher);
   void LoadFileChecks(pugi::xml_node root);
   bool LoadDetectProfiles(pugi::xml_node root, AnsiString& message);
-  // The cluster table is empty (no cluster configured).
-  bool ClustersEmpty() const;
+  bool ClustersEmpty() const { return Clusters.empty(); }
 
   // The lock objects of the suite's threaded programs, by their role.
   static constexpr int kLockCount = 10;
@@ -109,6 +111,19 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   double VatNormal[4] = {0, 0, 0, 0};
   double VatReduced[4] = {0, 0, 0, 0};
 
+  // Sections of the parameter file
+  ModelTable Models;
+  AnsiString AlertPortPath;  // "\\.\COMn", empty when no alert port is set up
+  DCB AlertPortDcb = {};
+  std::vector<cTCPSECURITY> TcpSecurity;
+  ClusterTable Clusters;
+  ProxyTable ProxyData;
+  sPOSTROUTE PostRoute;
+  PrinterTable PrinterMap;
+  PrinterTable FileMap;
+  EsProfileTable EsProfiles;
+  EinvProfileTable EinvProfiles;
+
   // The internal catalog database, and a second connection of the suite's programs.
   cDBCONNECTION DbConnections[2];
 
@@ -132,6 +147,7 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
 
   sENVSOURCES sources;
   AnsiString postUrlText;  // EsPostUrl of the current load
+  std::set<AnsiString> MarkedModels;  // devices whose IP the IpXName section may replace
   std::unique_ptr<TCriticalSection> locks[kLockCount];
   sLOGBOOKBINDING previousLogbook;
   cENVIRON* previousCurrent = nullptr;

@@ -33,8 +33,8 @@ void cENVIRON::loadEnvironment() {
   LoadProxyData(root);
   if (AutoZon24Hour == 0 && ClustersEmpty()) AutoZon24Pass = false;
   if (WmicPath.empty()) WmicPath = "wmic.exe";
-  LoadPrinterMap(root, "PrinterMap");
-  LoadPrinterMap(root, "FileMap");
+  LoadPrinterMap(root, "PrinterMap", PrinterMap);
+  LoadPrinterMap(root, "FileMap", FileMap);
   LoadCompanyData(root);
   LoadForPayTerminals(root);
   LoadDestKeyData(root);
