@@ -85,6 +85,8 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   static constexpr int kMailslotLock = 6;
   static constexpr int kSendLock = 8;
   TCriticalSection* Lock(int index) const { return locks[index].get(); }
+  // The registry root standing for HKEY_LOCAL_MACHINE.
+  HKEY LocalMachine() const { return sources.localMachine; }
 
   // Whether the restart offer was made in this process (made at most once).
   static bool RestartOfferMade;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "platform/forms/controls.h"
 #include "support/text_convert.h"
 
 TApplication& Application() {
@@ -17,6 +18,11 @@ void TApplication::Initialize() {
     size_t dot = name.find_last_of('.');
     title_ = dot == AnsiString::npos ? name : name.substr(0, dot);
   }
+}
+
+void TApplication::CreateForm(TForm& form) {
+  form.Create();
+  if (!mainForm_) mainForm_ = form.Handle();
 }
 
 AnsiString TApplication::ExeName() const {

@@ -13,9 +13,13 @@
 using MessageResponder =
     std::function<int(const AnsiString& text, const AnsiString& caption, unsigned flags)>;
 
+class TForm;
+
 class TApplication {
  public:
   void Initialize();
+  // Creates the form's window; the first form created is the main form.
+  void CreateForm(TForm& form);
 
   const AnsiString& Title() const { return title_; }
   void SetTitle(const AnsiString& title) { title_ = title; }

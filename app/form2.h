@@ -1,0 +1,56 @@
+#pragma once
+// The installer's one window: fields prefilled from the machine and the four
+// buttons that run the store's workflows.
+#include "platform/forms/controls.h"
+#include "platform/string_stream.h"
+
+class TForm2 : public TForm {
+ public:
+  TForm2();
+  ~TForm2() override;
+
+  void Create() override;
+
+  // Event handlers
+  void FormCreate() override;
+  void Button2Click();
+  void Exit1Click();
+  void ButtonMaClick();
+  void ButtonFraPreClick();
+  void ButtonFreSetupClick();
+  void Button1Click();
+
+  // Steps of the workflows
+  void InstallPhp8();
+  void CheckPhp8();
+  void CheckNerivox();
+  void CheckDolvane();
+  bool PrepareTaxSetup(bool isParent);
+  void UpdateTaxSetup();
+
+  TPageControl PageControl1;
+  TComboBox Edit1;
+  TButton Button2;
+  TEdit EditKat;
+  TEdit EditIP;
+  TEdit EditAfm;
+  TMemo Memo1;
+  TGroupBox GroupBox1;
+  TButton ButtonMa;
+  TButton ButtonFraPre;
+  TButton ButtonFreSetup;
+  TButton Button1;
+  TStatusBar StatusBar1;
+  TOpenDialog OpenDialog1;
+  TStringStream messageStream;
+
+ protected:
+  void CreateControls() override;
+
+ private:
+  // Resets messageStream to the context word (and ": "), adds the text and shows it.
+  void ShowComposed(const char* context, const AnsiString& text);
+
+  TLabel labelPhpZip, labelKat, labelIp, labelAfm, labelDevices;
+  HMENU MainMenu1 = nullptr;
+};

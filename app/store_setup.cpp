@@ -1,0 +1,78 @@
+// Writing the store's identity and route into the parameter file, and
+// pointing the spooler's own printers at the store's test device.
+#include "app/form2.h"
+#include "environment/env_constants.h"
+#include "environment/idriver_srv.h"
+#include "paramstore/ansi_str_split.h"
+#include "paramstore/param_store.h"
+#include "support/message_box.h"
+
+bool TForm2::PrepareTaxSetup(bool isParent) {
+  cPARAM2 store(Env());
+  const int store_number = ToIntDef(TrimText(EditKat.Text()), 0);
+  if (store_number < 1) {
+    ShowMessageBox("Δεν ορίσατε αριθμό καταστήματος!", kStepMessageFlags);
+    return false;
+  }
+  const AnsiString ip = TrimText(EditIP.Text());
+  if (!isParent && cANSISTRSPLIT(ip, ".").count() != 4) {
+    ShowMessageBox("Δεν συμπληρώσσατε (σωστά) την Backoffice IP!", kStepMessageFlags);
+    return false;
+  }
+  if (!store.Root) {
+    ShowComposed("TForm2::PrepareTaxSetup", "No root found in XML");
+    return false;
+  }
+  pugi::xml_node model = store.Root.child("Model");
+  if (!model) {
+    ShowMessageBox("Could not find node [MODEL]", kStepMessageFlags);
+    return false;
+  }
+  pugi::xml_node test = model.child("TEST");
+  if (!test) {
+    ShowMessageBox("Could not find node [TEST]", kStepMessageFlags);
+    return false;
+  }
+  ParamWriteText(test, "S11", StrFormat("DAD%08d", store_number));
+  if (isParent) {
+    ParamWriteText(store.Root, "EsPostUrl", AnsiString("proxyweb://") + kChainWebProxyHosts);
+    ParamWriteText(store.Root, "MydataIpPort", kChainWebProxyHosts);
+  } else {
+    ParamWriteText(store.Root, "MydataIpPort", ip);
+  }
+  if (!ParamSave(store, Env().ParamFile, true)) {
+    ShowComposed("TForm2::PrepareTaxSetup", "Param file save error: " + store.ErrorText);
+    return false;
+  }
+  ShowMessageBox("Preparation finished!", kStepMessageFlags);
+  return true;
+}
+
+void TForm2::UpdateTaxSetup() {
+  cPARAM2 store(Env());
+  if (!store.Root) {
+    ShowComposed("TForm2::UpdateTaxSetup", "No root found in XML");
+    return;
+  }
+  pugi::xml_node map = store.Root.child("PrinterMap");
+  if (!map) {
+    ShowMessageBox("Could not find node [PrinterMap]", kStepMessageFlags);
+    return;
+  }
+  for (pugi::xml_node entry : map.children()) {
+    if (entry.type() != pugi::node_element) continue;
+    // The key as stored: the spooler's own entries are recognised by their ASCII prefix.
+    if (!StartsWithNoCase(entry.child("Key").text().get(), "MARVOLEN")) continue;
+    ParamWriteText(entry, "Eafdss", "TEST");
+    ParamWriteText(entry, "Eafdss2", "");
+    ParamWriteText(entry, "EafdssFhm", "NET1");
+    ParamWriteInt(entry, "QrCodeDraw", 2);
+    ParamWriteInt(entry, "MyDataPost", 1);
+    ParamWriteInt(entry, "MyDataAgentId", 0);
+  }
+  if (!ParamSave(store, Env().ParamFile, true)) {
+    ShowComposed("TForm2::UpdateTaxSetup", "Param file save error: " + store.ErrorText);
+    return;
+  }
+  ShowMessageBox("Updates finished. Need restart Marvolen!", kStepMessageFlags);
+}
