@@ -15,6 +15,10 @@ wine_prefix() { # build-dir
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
     wine wineboot --init >/dev/null 2>&1 || true
+    # One virtual desktop holds every window: title bars without a window
+    # manager, and no waiting on the X server when a window goes.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 || true
     wineserver -w
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     if [ -f /usr/share/wine/fonts/marlett.ttf ]; then

@@ -1,0 +1,306 @@
+// The main window in this process, over a machine of the test's own: the
+// fields it fills at start-up and the two steps that write the parameter file.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "app/form2.h"
+#include "environment/env_constants.h"
+#include "paramstore/param_store.h"
+#include "platform/forms/application.h"
+#include "storage/sqlite3_db.h"
+#include "support/text_convert.h"
+#include "tests/common/env_fixture.h"
+
+using namespace rxtest;
+
+namespace {
+
+const std::string kStore =
+    "<?xml version=\"1.0\"?>\n<Marvolen>\n"
+    "\t<Model>\n\t\t<TEST>\n\t\t\t<S11>OLD</S11>\n\t\t\t<S11>OLD2</S11>\n\t\t</TEST>\n\t</Model>\n"
+    "\t<MydataIpPort>a</MydataIpPort>\n\t<MydataIpPort>b</MydataIpPort>\n"
+    "\t<PrinterMap>\n"
+    "\t\t<e>\n\t\t\t<Key>MARVOLEN1</Key>\n\t\t\t<Eafdss2>DEV2</Eafdss2>\n\t\t</e>\n"
+    "\t\t<e>\n\t\t\t<Key>marvolen_a</Key>\n\t\t\t<QrCodeDraw>7</QrCodeDraw>\n\t\t\t<MyDataAgentId>5</MyDataAgentId>\n\t\t</e>\n"
+    "\t\t<e>\n\t\t\t<Key>XMARVOLEN</Key>\n\t\t\t<Eafdss>KEEP</Eafdss>\n\t\t</e>\n"
+    "\t\t<e>\n\t\t\t<Key>LASER1</Key>\n\t\t\t<Eafdss>KEEP</Eafdss>\n\t\t</e>\n"
+    "\t\t<e>\n\t\t\t<Eafdss>NOKEY</Eafdss>\n\t\t</e>\n"
+    "\t</PrinterMap>\n"
+    "</Marvolen>\n";
+
+// A store's machine with its parameter file, and the window opened on it.
+struct Store {
+  EnvMachine m;
+  AnsiString install = m.root / "install";
+  std::unique_ptr<cENVIRON> env;
+  std::unique_ptr<TForm2> form;
+  std::function<void(DWORD)> previousWait = cSQLITE3::retryWait;
+
+  explicit Store(const std::string* content = &kStore) {
+    m.registry.SetString(m.registry.localMachine(), "SOFTWARE\\Corvanel", "MyPath", install);
+    CreateDirectoryW(AnsiToWide(install).c_str(), nullptr);
+    if (content) WriteFileBytes(file(), *content);
+    env = m.make();
+    cSQLITE3::retryWait = [](DWORD) {};
+  }
+  ~Store() {
+    form.reset();
+    cSQLITE3::retryWait = previousWait;
+    cSQLITE3::setLogFolder("");
+  }
+  AnsiString file() const { return install + "\\marvolen.xml"; }
+  TForm2& open() {
+    form = std::make_unique<TForm2>();
+    form->Create();
+    return *form;
+  }
+  std::vector<AnsiString> backups() {
+    std::vector<AnsiString> names;
+    for (const auto& f : ListFiles(install))
+      if (f != "marvolen.xml") names.push_back(f);
+    return names;
+  }
+};
+
+std::vector<AnsiString> Texts(const MessageBoxRecorder& boxes) {
+  std::vector<AnsiString> texts;
+  for (const auto& b : boxes.shown) {
+    texts.push_back(b.text);
+    EXPECT_EQ(b.flags, 0x40030u) << b.text;
+  }
+  return texts;
+}
+
+// No box may wait for a person in these tests: boxes nobody asked for are answered OK.
+class AnswerEveryBox : public ::testing::Environment {
+  void SetUp() override {
+    Application().SetMessageResponder([](const AnsiString&, const AnsiString&, unsigned) { return IDOK; });
+  }
+};
+const auto* const kAnswerEveryBox = ::testing::AddGlobalTestEnvironment(new AnswerEveryBox);
+
+}  // namespace
+
+TEST(StartUp, FieldsComeFromTheRegistryTheParameterFileAndTheCatalog) {
+  const struct {
+    const char* geo;  // nullptr: no value
+    const char* kat;
+  } stores[] = {
+      {"KAT0123 Athens", "0123"}, {"1234567890123456789012 x", "1234567890123456"}, {"KAT12-B", "12-B"},
+      {nullptr, ""},             {"", ""},                                          {"KAT Athens", ""},
+      {" 0123", ""},
+  };
+  for (const auto& s : stores) {
+    const std::string content = kStore.substr(0, kStore.size() - 12) +
+                                "\t<EsPostUrl>PROXYTAX://127.0.0.3</EsPostUrl>\n"
+                                "\t<EsProfiles><_1><EsAlias>qm invoice</EsAlias><ESendIssuerAfm>1</ESendIssuerAfm></_1>"
+                                "<_2><EsAlias>QM INVOICE</EsAlias><ESendIssuerAfm>099999999</ESendIssuerAfm></_2>"
+                                "<_3><EsAlias>QM INVOICE</EsAlias><ESendIssuerAfm>3</ESendIssuerAfm></_3></EsProfiles>\n"
+                                "</Marvolen>\n";
+    Store store(&content);
+    if (s.geo)
+      store.m.registry.SetString(store.m.registry.localMachine(), "SOFTWARE\\Corvanel\\Pelandor", "GeoLocation",
+                                 s.geo);
+    MessageBoxRecorder boxes;
+    TForm2& form = store.open();
+    EXPECT_EQ(form.EditKat.Text(), s.kat) << (s.geo ? s.geo : "(none)");
+    EXPECT_EQ(form.EditIP.Text(), "127.0.0.3");
+    EXPECT_EQ(form.EditAfm.Text(), "099999999");
+    EXPECT_EQ(form.Edit1.Text(), "E:\\bodata\\paketo\\php8x64.zip");
+    EXPECT_EQ(form.Edit1.ItemCount(), 2);
+    EXPECT_TRUE(form.Memo1.Lines().empty());
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+  }
+}
+
+TEST(StartUp, DevicesAreListedTrimmedWithoutBlanks) {
+  Store store;
+  store.env->loadEnvironment();  // makes the catalog
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(AnsiToUtf8(store.env->DbConnections[0].name).c_str(), &db), SQLITE_OK);
+  sqlite3_exec(db, "INSERT INTO qmfirstd VALUES (' DAD00000002 ', 1), ('ABC00000001', 1), ('   ', 1)", nullptr,
+               nullptr, nullptr);
+  sqlite3_close(db);
+  MessageBoxRecorder boxes;
+  TForm2& form = store.open();
+  EXPECT_EQ(form.Memo1.Lines(), (std::vector<AnsiString>{"DAD00000002", "ABC00000001"}));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST(StartUp, AnOtherSchemeOrAnUnreadableFileFillsNothingAndADamagedCatalogIsShownOnce) {
+  const std::string other = "<Marvolen><EsPostUrl>proxyweb://127.0.0.3</EsPostUrl></Marvolen>";
+  Store store(&other);
+  store.m.registry.SetString(store.m.registry.localMachine(), "SOFTWARE\\Corvanel\\Pelandor", "GeoLocation",
+                             "KAT7");
+  CreateDirectoryW(AnsiToWide(store.env->ClientSaveDir).c_str(), nullptr);
+  WriteFileBytes(store.env->ClientSaveDir + "\\catalog.db3", std::string(3000, 'x'));
+  MessageBoxRecorder boxes;
+  TForm2& form = store.open();
+  EXPECT_EQ(form.EditKat.Text(), "7");
+  EXPECT_EQ(form.EditIP.Text(), "");
+  EXPECT_NE(form.Handle(), nullptr);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "cSQLITE3::prepare Database not initialized");
+}
+
+TEST(StoreSetup, ChecksComeInOrderAndLeaveTheFileUntouched) {
+  const std::string noModel = "<Marvolen><X/></Marvolen>";
+  const std::string noTest = "<Marvolen><Model><TEST7/></Model></Marvolen>";
+  const std::string otherRoot = "<Other><Model><TEST/></Model></Other>";
+  const std::string broken = "<Marvolen><Model>";
+  const struct {
+    const std::string* file;  // nullptr: no parameter file at all
+    const char* kat;
+    const char* ip;
+    bool parent;
+    const char* message;
+  } cases[] = {
+      {&kStore, "", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "0", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "-3", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "12a", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "12-B", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "", "127.0", false, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "42", "127.0.0", false, "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"},
+      {&kStore, "42", "127.0.0.1.5", false, "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"},
+      {&kStore, "42", "", false, "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"},
+      {&broken, "42", "127.0.0.1", false, "TForm2::PrepareTaxSetup: No root found in XML"},
+      {&otherRoot, "42", "", true, "TForm2::PrepareTaxSetup: No root found in XML"},
+      {&noModel, "42", "", true, "Could not find node [MODEL]"},
+      {nullptr, "42", "", true, "Could not find node [MODEL]"},
+      {&noTest, "42", "", true, "Could not find node [TEST]"},
+  };
+  for (const auto& c : cases) {
+    Store store(c.file);
+    TForm2& form = store.open();
+    form.EditKat.SetText(c.kat);
+    form.EditIP.SetText(c.ip);
+    MessageBoxRecorder boxes;
+    EXPECT_FALSE(form.PrepareTaxSetup(c.parent)) << c.message;
+    EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{c.message}) << c.kat << " " << c.ip;
+    if (c.file) EXPECT_EQ(ReadFileBytes(store.file()), *c.file) << c.message;
+    else EXPECT_FALSE(PathExists(store.file()));
+    EXPECT_TRUE(store.backups().empty());
+  }
+}
+
+TEST(StoreSetup, ParentAndFranchiseWriteTheirValues) {
+  const struct {
+    bool parent;
+    const char* kat;
+    const char* ip;
+    const char* s11;
+    const char* postUrl;  // nullptr: not written
+    const char* ipPort;
+  } cases[] = {
+      {true, " 0042 ", "10.1.2", "DAD00000042", "proxyweb://", kChainWebProxyHosts},
+      {true, "123456789", "", "DAD123456789", "proxyweb://", kChainWebProxyHosts},
+      {false, "123", " 127.0.0.9 ", "DAD00000123", nullptr, "127.0.0.9"},
+      {false, "7", "a.b.c.d", "DAD00000007", nullptr, "a.b.c.d"},
+      {false, "7", "127..0.1", "DAD00000007", nullptr, "127..0.1"},
+  };
+  for (const auto& c : cases) {
+    Store store;
+    TForm2& form = store.open();
+    form.EditKat.SetText(c.kat);
+    form.EditIP.SetText(c.ip);
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(form.PrepareTaxSetup(c.parent)) << c.kat;
+    EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{"Preparation finished!"});
+    EXPECT_EQ(ReadFileBytes(store.install + "\\marvolen1.xml"), kStore);
+    cPARAMBASE2 saved(store.file(), "Marvolen");
+    pugi::xml_node test = saved.Root.child("Model").child("TEST");
+    EXPECT_EQ(ParamReadText(test, "S11"), c.s11);
+    EXPECT_STREQ(test.child("S11").next_sibling("S11").text().get(), c.s11);
+    EXPECT_EQ(ParamReadText(saved.Root, "EsPostUrl"), c.postUrl ? AnsiString(c.postUrl) + kChainWebProxyHosts : "");
+    EXPECT_EQ(ParamReadText(saved.Root, "MydataIpPort"), c.ipPort);
+    EXPECT_STREQ(saved.Root.child("MydataIpPort").next_sibling("MydataIpPort").text().get(), c.ipPort);
+  }
+}
+
+TEST(StoreSetup, ASaveThatFailsSaysWhyAndKeepsTheFile) {
+  Store store;
+  SetFileAttributesW(AnsiToWide(store.file()).c_str(), FILE_ATTRIBUTE_READONLY);
+  TForm2& form = store.open();
+  form.EditKat.SetText("5");
+  MessageBoxRecorder boxes;
+  EXPECT_FALSE(form.PrepareTaxSetup(true));
+  form.UpdateTaxSetup();
+  SetFileAttributesW(AnsiToWide(store.file()).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(Texts(boxes), (std::vector<AnsiString>{
+                              "TForm2::PrepareTaxSetup: Param file save error: Could not save file " + store.file(),
+                              "TForm2::UpdateTaxSetup: Param file save error: Could not save file " + store.file()}));
+  EXPECT_EQ(ReadFileBytes(store.file()), kStore);
+}
+
+TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
+  Store store;
+  TForm2& form = store.open();
+  MessageBoxRecorder boxes;
+  form.UpdateTaxSetup();
+  EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{"Updates finished. Need restart Marvolen!"});
+  cPARAMBASE2 saved(store.file(), "Marvolen");
+  std::vector<std::string> keys;
+  for (pugi::xml_node e : saved.Root.child("PrinterMap").children()) {
+    std::string key = e.child("Key").text().get();
+    keys.push_back(key);
+    const bool ours = key == "MARVOLEN1" || key == "marvolen_a";
+    EXPECT_EQ(std::string(e.child("Eafdss").text().get()), ours ? "TEST" : std::string(e.child("Eafdss").text().get()));
+    if (!ours) {
+      EXPECT_FALSE(e.child("QrCodeDraw")) << key;
+      continue;
+    }
+    EXPECT_TRUE(e.child("Eafdss2")) << key;
+    EXPECT_STREQ(e.child("Eafdss2").text().get(), "");
+    EXPECT_STREQ(e.child("EafdssFhm").text().get(), "NET1");
+    EXPECT_STREQ(e.child("QrCodeDraw").text().get(), "2");
+    EXPECT_STREQ(e.child("MyDataPost").text().get(), "1");
+    EXPECT_STREQ(e.child("MyDataAgentId").text().get(), "0");
+    EXPECT_STREQ(e.last_child().name(), key == "MARVOLEN1" ? "MyDataAgentId" : "MyDataPost");
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"MARVOLEN1", "marvolen_a", "XMARVOLEN", "LASER1", ""}));
+  EXPECT_STREQ(saved.Root.child("PrinterMap").child("e").next_sibling().next_sibling().next_sibling()
+                   .child("Eafdss").text().get(),
+               "KEEP");
+
+  const std::string noMap = "<Marvolen><Model><TEST/></Model></Marvolen>";
+  const std::string emptyMap = "<Marvolen><PrinterMap/></Marvolen>";
+  const std::pair<const std::string*, const char*> others[] = {
+      {&noMap, "Could not find node [PrinterMap]"},
+      {nullptr, "Could not find node [PrinterMap]"},
+      {&emptyMap, "Updates finished. Need restart Marvolen!"},
+  };
+  for (const auto& [content, message] : others) {
+    Store other(content);
+    TForm2& f = other.open();
+    MessageBoxRecorder shown;
+    f.UpdateTaxSetup();
+    EXPECT_EQ(Texts(shown), std::vector<AnsiString>{message});
+    EXPECT_EQ(other.backups().size(), content == &emptyMap ? 1u : 0u);
+  }
+}
+
+TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
+  for (const char* kat : {"", "12"}) {
+    Store store;
+    TForm2& form = store.open();
+    form.EditKat.SetText(kat);
+    MessageBoxRecorder boxes;
+    SendMessageW(form.ButtonMa.Handle(), BM_CLICK, 0, 0);
+    if (*kat)
+      EXPECT_EQ(Texts(boxes), (std::vector<AnsiString>{"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
+    else
+      EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{"Δεν ορίσατε αριθμό καταστήματος!"});
+  }
+  Store store;
+  TForm2& form = store.open();
+  form.EditKat.SetText("12");
+  form.EditIP.SetText("127.0.0.1");
+  MessageBoxRecorder boxes;
+  SendMessageW(form.ButtonFraPre.Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{"Preparation finished!"});
+  SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(Texts(boxes), (std::vector<AnsiString>{"Preparation finished!", "Preparation finished!",
+                                                   "Updates finished. Need restart Marvolen!"}));
+  EXPECT_EQ(store.backups().size(), 3u);
+}

@@ -1,0 +1,134 @@
+#include "tests/doubles/window_driver.h"
+
+#include <vector>
+
+#include "app/control_ids.h"
+#include "support/text_convert.h"
+#include "tests/common/png_writer.h"
+
+namespace {
+
+struct sSEARCH {
+  DWORD pid;
+  bool dialog;  // a message box (#32770) rather than the main window
+  HWND found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND wnd, LPARAM lp) {
+  auto* s = reinterpret_cast<sSEARCH*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (pid != s->pid || !IsWindowVisible(wnd)) return TRUE;
+  wchar_t cls[64] = {0};
+  GetClassNameW(wnd, cls, 63);
+  if ((std::wstring(cls) == L"#32770") != s->dialog) return TRUE;
+  s->found = wnd;
+  return FALSE;
+}
+
+struct sCHILD {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND wnd, LPARAM lp) {
+  auto* s = reinterpret_cast<sCHILD*>(lp);
+  if (GetDlgCtrlID(wnd) != s->id) return TRUE;
+  s->found = wnd;
+  return FALSE;
+}
+
+AnsiString WindowText(HWND wnd) {
+  wchar_t text[4096] = {0};
+  SendMessageW(wnd, WM_GETTEXT, 4095, reinterpret_cast<LPARAM>(text));
+  return WideToAnsi(text);
+}
+
+}  // namespace
+
+HWND cWINDOWDRIVER::WaitForMainWindow(DWORD timeoutMs) {
+  for (DWORD waited = 0; waited <= timeoutMs; waited += 100) {
+    sSEARCH s = {pid, false, nullptr};
+    EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&s));
+    if (s.found) {
+      main = s.found;
+      // The window is shown once it is filled; its last control made tells it is complete.
+      if (Control(IDC_STATUSBAR1)) return main;
+    }
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+HWND cWINDOWDRIVER::Control(int id) const {
+  if (!main) return nullptr;
+  sCHILD s = {id, nullptr};
+  EnumChildWindows(main, FindChild, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+AnsiString cWINDOWDRIVER::Text(int id) const { return WindowText(Control(id)); }
+
+void cWINDOWDRIVER::SetText(int id, const AnsiString& text) const {
+  std::wstring wide = AnsiToWide(text);
+  SendMessageW(Control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+void cWINDOWDRIVER::Click(int id) const { PostMessageW(Control(id), BM_CLICK, 0, 0); }
+
+bool cWINDOWDRIVER::WaitForMessageBox(AnsiString& text, DWORD timeoutMs) {
+  for (DWORD waited = 0; waited <= timeoutMs; waited += 100) {
+    sSEARCH s = {pid, true, nullptr};
+    EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&s));
+    if (s.found && s.found != box) {
+      HWND label = GetDlgItem(s.found, 0xFFFF);
+      if (label) {
+        box = s.found;
+        text = WindowText(label);
+        return true;
+      }
+    }
+    Sleep(100);
+  }
+  return false;
+}
+
+void cWINDOWDRIVER::Answer(int button) {
+  if (!box) return;
+  PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
+  for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(50);
+  box = nullptr;
+}
+
+bool cWINDOWDRIVER::Screenshot(const AnsiString& pngPath) const {
+  if (!main) return false;
+  RECT r;
+  GetWindowRect(main, &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+  const auto* bgra = static_cast<const unsigned char*>(bits);
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    rgb[i * 3] = bgra[i * 4 + 2];
+    rgb[i * 3 + 1] = bgra[i * 4 + 1];
+    rgb[i * 3 + 2] = bgra[i * 4];
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return WritePng(pngPath, w, h, rgb);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Drives the installer's window from another process, as a technician would:
+// finds it, reads and sets fields by their fixed control IDs, clicks buttons
+// and reads and answers the message boxes in order.
+#include <windows.h>
+
+#include "support/ansi_string.h"
+
+class cWINDOWDRIVER {
+ public:
+  explicit cWINDOWDRIVER(DWORD processId) : pid(processId) {}
+
+  // The visible main window of the process; null when none came within the time.
+  HWND WaitForMainWindow(DWORD timeoutMs);
+  HWND Control(int id) const;
+  AnsiString Text(int id) const;
+  void SetText(int id, const AnsiString& text) const;
+  void Click(int id) const;
+  // The text of the next message box of the process; false when none came.
+  bool WaitForMessageBox(AnsiString& text, DWORD timeoutMs);
+  // Closes the message box found last with the given button (IDOK, IDYES, ...).
+  void Answer(int button);
+  // Saves the window, as the screen shows it, as a PNG file.
+  bool Screenshot(const AnsiString& pngPath) const;
+
+ private:
+  DWORD pid;
+  HWND main = nullptr;
+  HWND box = nullptr;
+};

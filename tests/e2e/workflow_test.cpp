@@ -1,0 +1,178 @@
+// "QM μητρική" end to end: the real rondex-install.exe in this Wine prefix,
+// seeded as a chain store's computer, driven through its window.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+#include <sqlite3.h>
+
+#include "app/control_ids.h"
+#include "environment/env_constants.h"
+#include "paramstore/param_store.h"
+#include "support/text_convert.h"
+#include "tests/common/test_support.h"
+#include "tests/doubles/window_driver.h"
+
+using namespace rxtest;
+
+namespace {
+
+const std::string kParameterFile =
+    "<?xml version=\"1.0\"?>\n<Marvolen>\n"
+    "\t<EsPostUrl>proxytax://127.0.0.3</EsPostUrl>\n"
+    "\t<Model>\n\t\t<TEST>\n\t\t\t<S11>DAD00000000</S11>\n\t\t</TEST>\n\t</Model>\n"
+    "\t<EsProfiles>\n\t\t<_1>\n\t\t\t<EsAlias>QM INVOICE</EsAlias>\n\t\t\t<ESendIssuerAfm>094000000</ESendIssuerAfm>\n"
+    "\t\t</_1>\n\t</EsProfiles>\n"
+    "\t<PrinterMap>\n"
+    "\t\t<p1>\n\t\t\t<Key>MARVOLEN</Key>\n\t\t\t<Eafdss>OLD1</Eafdss>\n\t\t\t<Eafdss2>OLD2</Eafdss2>\n\t\t</p1>\n"
+    "\t\t<p2>\n\t\t\t<Key>Marvolen2</Key>\n\t\t\t<QrCodeDraw>0</QrCodeDraw>\n\t\t</p2>\n"
+    "\t\t<p3>\n\t\t\t<Key>LASER1</Key>\n\t\t\t<Eafdss>OLD1</Eafdss>\n\t\t\t<QrCodeDraw>1</QrCodeDraw>\n\t\t</p3>\n"
+    "\t</PrinterMap>\n"
+    "</Marvolen>\n";
+
+AnsiString DataDir() {
+  wchar_t path[MAX_PATH + 1] = {0};
+  SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
+  return WideToAnsi(path) + "\\Corvanel\\marvolen";
+}
+
+void SetMachineValue(const wchar_t* key, const wchar_t* name, const std::wstring* value) {
+  HKEY h = nullptr;
+  RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+  if (value)
+    RegSetValueExW(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
+                   static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)));
+  else
+    RegDeleteValueW(h, name);
+  RegCloseKey(h);
+}
+
+// A store's computer: the install folder with marvolen.xml, the registry
+// values and the devices in the catalog; put back as it was at the end.
+struct SeededStore {
+  TempDir dir;
+  AnsiString install = dir / "Corvanel";
+  std::string logBefore;
+
+  SeededStore() {
+    CreateDirectoryW(AnsiToWide(install).c_str(), nullptr);
+    WriteFileBytes(install + "\\marvolen.xml", kParameterFile);
+    std::wstring myPath = AnsiToWide(install), geo = L"KAT0123 Athens";
+    SetMachineValue(L"SOFTWARE\\Corvanel", L"MyPath", &myPath);
+    SetMachineValue(L"SOFTWARE\\Corvanel\\Pelandor", L"GeoLocation", &geo);
+    CreateDirectoryW(AnsiToWide(DataDir() + "\\userdata").c_str(), nullptr);
+    sqlite3* db = nullptr;
+    sqlite3_open(AnsiToUtf8(DataDir() + "\\userdata\\catalog.db3").c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE IF NOT EXISTS qmfirstd (S11 VARCHAR(11) COLLATE NOCASE PRIMARY KEY, Z4 INTEGER NOT NULL );"
+                 "DELETE FROM qmfirstd;"
+                 "INSERT INTO qmfirstd VALUES ('DAD00000123', 1), ('  ', 2), ('ABC12345678', 3);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    logBefore = Logbooks();
+  }
+  ~SeededStore() {
+    SetMachineValue(L"SOFTWARE\\Corvanel", L"MyPath", nullptr);
+    SetMachineValue(L"SOFTWARE\\Corvanel\\Pelandor", L"GeoLocation", nullptr);
+  }
+  static std::string Logbooks() {
+    std::string all;
+    for (const auto& f : ListFiles(DataDir()))
+      if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(DataDir() + "\\" + f);
+    return all;
+  }
+  std::string file() const { return ReadFileBytes(install + "\\marvolen.xml"); }
+};
+
+// The installer as a running process, closed at the end.
+struct Installer {
+  PROCESS_INFORMATION pi = {};
+  std::unique_ptr<cWINDOWDRIVER> driver;
+  Installer() {
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    std::wstring cmd = AnsiToWide("\"" + ExeDir() + "\\rondex-install.exe\"");
+    if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      driver = std::make_unique<cWINDOWDRIVER>(pi.dwProcessId);
+  }
+  ~Installer() {
+    if (!pi.hProcess) return;
+    if (HWND main = driver->WaitForMainWindow(0)) PostMessageW(main, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  // Every message box until none comes for a while, each answered OK.
+  std::vector<AnsiString> AnswerBoxes(size_t expected) {
+    std::vector<AnsiString> texts;
+    AnsiString text;
+    while (texts.size() < expected && driver->WaitForMessageBox(text, 30000)) {
+      texts.push_back(text);
+      driver->Answer(IDOK);
+    }
+    return texts;
+  }
+};
+
+}  // namespace
+
+TEST(QmWorkflow, AChainStoreIsPreparedThroughTheWindow) {
+  SeededStore store;
+  Installer app;
+  ASSERT_TRUE(app.driver);
+  cWINDOWDRIVER& w = *app.driver;
+  ASSERT_NE(w.WaitForMainWindow(60000), nullptr);
+
+  EXPECT_EQ(w.Text(IDC_EDITKAT), "0123");
+  EXPECT_EQ(w.Text(IDC_EDITIP), "127.0.0.3");
+  EXPECT_EQ(w.Text(IDC_EDITAFM), "094000000");
+  EXPECT_EQ(w.Text(IDC_MEMO1), "ABC12345678\r\nDAD00000123");
+  EXPECT_EQ(w.Text(IDC_EDIT1), "E:\\bodata\\paketo\\php8x64.zip");
+  CreateDirectoryW(AnsiToWide(ExeDir() + "\\..\\screenshots").c_str(), nullptr);
+  EXPECT_TRUE(w.Screenshot(ExeDir() + "\\..\\screenshots\\form2-prefilled.png"));
+
+  w.Click(IDC_BUTTONMA);
+  EXPECT_EQ(app.AnswerBoxes(2),
+            (std::vector<AnsiString>{"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
+
+  EXPECT_EQ(ReadFileBytes(store.install + "\\marvolen1.xml"), kParameterFile);
+  EXPECT_TRUE(PathExists(store.install + "\\marvolen2.xml"));
+  EXPECT_FALSE(PathExists(store.install + "\\marvolen3.xml"));
+  cPARAMBASE2 saved(store.install + "\\marvolen.xml", "Marvolen");
+  ASSERT_TRUE(saved.Root);
+  EXPECT_EQ(ParamReadText(saved.Root.child("Model").child("TEST"), "S11"), "DAD00000123");
+  EXPECT_EQ(ParamReadText(saved.Root, "EsPostUrl"), AnsiString("proxyweb://") + kChainWebProxyHosts);
+  EXPECT_EQ(ParamReadText(saved.Root, "MydataIpPort"), kChainWebProxyHosts);
+  pugi::xml_node map = saved.Root.child("PrinterMap");
+  for (const char* entry : {"p1", "p2"}) {
+    pugi::xml_node e = map.child(entry);
+    EXPECT_EQ(ParamReadText(e, "Eafdss"), "TEST") << entry;
+    EXPECT_TRUE(e.child("Eafdss2")) << entry;
+    EXPECT_EQ(ParamReadText(e, "Eafdss2"), "") << entry;
+    EXPECT_EQ(ParamReadText(e, "EafdssFhm"), "NET1") << entry;
+    EXPECT_EQ(ParamReadText(e, "QrCodeDraw"), "2") << entry;
+    EXPECT_EQ(ParamReadText(e, "MyDataPost"), "1") << entry;
+    EXPECT_EQ(ParamReadText(e, "MyDataAgentId"), "0") << entry;
+  }
+  pugi::xml_node laser = map.child("p3");
+  EXPECT_EQ(ParamReadText(laser, "Eafdss"), "OLD1");
+  EXPECT_EQ(ParamReadText(laser, "QrCodeDraw"), "1");
+  EXPECT_FALSE(laser.child("MyDataPost"));
+
+  std::string log = SeededStore::Logbooks().substr(store.logBefore.size());
+  EXPECT_NE(log.find(" ? Rondex install 1.0.0.1 started by "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Failed"), std::string::npos) << log;
+}
+
+TEST(QmWorkflow, AFranchiseWithAThreePartAddressStopsAndKeepsTheFile) {
+  SeededStore store;
+  Installer app;
+  ASSERT_TRUE(app.driver);
+  cWINDOWDRIVER& w = *app.driver;
+  ASSERT_NE(w.WaitForMainWindow(60000), nullptr);
+  w.SetText(IDC_EDITIP, "127.0.0");
+  w.Click(IDC_BUTTONFRAPRE);
+  EXPECT_EQ(app.AnswerBoxes(1), std::vector<AnsiString>{"Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"});
+  AnsiString more;
+  EXPECT_FALSE(w.WaitForMessageBox(more, 1500)) << more;
+  EXPECT_EQ(store.file(), kParameterFile);
+  EXPECT_EQ(ListFiles(store.install), std::vector<AnsiString>{"marvolen.xml"});
+}
