@@ -7,6 +7,7 @@
 #include "app/control_ids.h"
 #include "environment/env_constants.h"
 #include "paramstore/param_store.h"
+#include "support/file_utils.h"
 #include "support/text_convert.h"
 #include "tests/common/test_support.h"
 #include "tests/doubles/window_driver.h"
@@ -58,7 +59,7 @@ struct SeededStore {
     std::wstring myPath = AnsiToWide(install), geo = L"KAT0123 Athens";
     SetMachineValue(L"SOFTWARE\\Corvanel", L"MyPath", &myPath);
     SetMachineValue(L"SOFTWARE\\Corvanel\\Pelandor", L"GeoLocation", &geo);
-    CreateDirectoryW(AnsiToWide(DataDir() + "\\userdata").c_str(), nullptr);
+    ForceDirectories(DataDir() + "\\userdata");
     sqlite3* db = nullptr;
     sqlite3_open(AnsiToUtf8(DataDir() + "\\userdata\\catalog.db3").c_str(), &db);
     sqlite3_exec(db,
