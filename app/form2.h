@@ -44,6 +44,11 @@ class TForm2 : public TForm {
   TOpenDialog OpenDialog1;
   TStringStream messageStream;
 
+  // Where PHP goes and how it is checked; a test points them at its own folders.
+  AnsiString PhpBase = "C:\\";
+  AnsiString PhpFolder = "C:\\php8";
+  AnsiString PhpCheckCommand = "c:\\php8\\php.exe -v";
+
  protected:
   void CreateControls() override;
 

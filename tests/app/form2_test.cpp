@@ -52,6 +52,9 @@ struct Store {
   TForm2& open() {
     form = std::make_unique<TForm2>();
     form->Create();
+    // PHP counts as installed, and the check runs the fake interpreter.
+    form->PhpFolder = m.root.path();
+    form->PhpCheckCommand = "\"" + ExeDir() + "\\php.exe\" -v";
     return *form;
   }
   std::vector<AnsiString> backups() {
@@ -280,6 +283,18 @@ TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
   }
 }
 
+namespace {
+// What the two PHP steps show first in every workflow here.
+std::vector<AnsiString> WithPhp(std::vector<AnsiString> rest) {
+  std::vector<AnsiString> all = {"Dir. c:\\php8 already exists!",
+                                 "PHP seems to be ok:\r\n\r\nPHP 8.2.12 (cli) (built: Oct 24 2023 21:15:15) (NTS "
+                                 "Visual C++ 2019 x64)\nCopyright (c) The PHP Group\nZend Engine v4.2.12, Copyright "
+                                 "(c) Zend Technologies\n"};
+  all.insert(all.end(), rest.begin(), rest.end());
+  return all;
+}
+}  // namespace
+
 TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   for (const char* kat : {"", "12"}) {
     Store store;
@@ -288,9 +303,9 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
     MessageBoxRecorder boxes;
     SendMessageW(form.ButtonMa.Handle(), BM_CLICK, 0, 0);
     if (*kat)
-      EXPECT_EQ(Texts(boxes), (std::vector<AnsiString>{"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
+      EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
     else
-      EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{"Δεν ορίσατε αριθμό καταστήματος!"});
+      EXPECT_EQ(Texts(boxes), WithPhp({"Δεν ορίσατε αριθμό καταστήματος!"}));
   }
   Store store;
   TForm2& form = store.open();
@@ -298,9 +313,9 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   form.EditIP.SetText("127.0.0.1");
   MessageBoxRecorder boxes;
   SendMessageW(form.ButtonFraPre.Handle(), BM_CLICK, 0, 0);
-  EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{"Preparation finished!"});
+  EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!"}));
+  boxes.shown.clear();
   SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
-  EXPECT_EQ(Texts(boxes), (std::vector<AnsiString>{"Preparation finished!", "Preparation finished!",
-                                                   "Updates finished. Need restart Marvolen!"}));
+  EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
   EXPECT_EQ(store.backups().size(), 3u);
 }

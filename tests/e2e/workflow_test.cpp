@@ -131,8 +131,13 @@ TEST(QmWorkflow, AChainStoreIsPreparedThroughTheWindow) {
   EXPECT_TRUE(w.Screenshot(ExeDir() + "\\..\\screenshots\\form2-prefilled.png"));
 
   w.Click(IDC_BUTTONMA);
-  EXPECT_EQ(app.AnswerBoxes(2),
-            (std::vector<AnsiString>{"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
+  // No archive at the default path and no PHP here: both PHP steps say so, and the setup goes on.
+  std::vector<AnsiString> boxes = app.AnswerBoxes(4);
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[0], "TForm2::InstallPhp8: Could not open E:\\bodata\\paketo\\php8x64.zip");
+  EXPECT_EQ(boxes[1].rfind("Could not start command 'c:\\php8\\php.exe -v', error ", 0), 0u) << boxes[1];
+  EXPECT_EQ(boxes[2], "Preparation finished!");
+  EXPECT_EQ(boxes[3], "Updates finished. Need restart Marvolen!");
 
   EXPECT_EQ(ReadFileBytes(store.install + "\\marvolen1.xml"), kParameterFile);
   EXPECT_TRUE(PathExists(store.install + "\\marvolen2.xml"));
@@ -171,7 +176,9 @@ TEST(QmWorkflow, AFranchiseWithAThreePartAddressStopsAndKeepsTheFile) {
   ASSERT_NE(w.WaitForMainWindow(60000), nullptr);
   w.SetText(IDC_EDITIP, "127.0.0");
   w.Click(IDC_BUTTONFRAPRE);
-  EXPECT_EQ(app.AnswerBoxes(1), std::vector<AnsiString>{"Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"});
+  std::vector<AnsiString> boxes = app.AnswerBoxes(3);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2], "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!");
   AnsiString more;
   EXPECT_FALSE(w.WaitForMessageBox(more, 1500)) << more;
   EXPECT_EQ(store.file(), kParameterFile);

@@ -1,0 +1,29 @@
+#pragma once
+// Runs a console program without a window, capturing its standard output and
+// standard error, and waits for it within a limit. Output on standard error,
+// a pipe failure or the limit passing make the run fail; the program itself
+// is never stopped.
+#include <windows.h>
+
+#include "support/ansi_string.h"
+
+// Closes the handle held in a variable when the scope ends and the variable is not 0.
+class cAUTOHANDLE {
+ public:
+  explicit cAUTOHANDLE(HANDLE* variable) : variable(variable) {}
+  ~cAUTOHANDLE() {
+    if (variable && *variable) CloseHandle(*variable);
+  }
+  cAUTOHANDLE(const cAUTOHANDLE&) = delete;
+  cAUTOHANDLE& operator=(const cAUTOHANDLE&) = delete;
+
+ private:
+  HANDLE* variable;
+};
+
+bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* stdErr, AnsiString* errorText,
+                int timeoutSeconds, const char* workingFolder);
+
+// The limit in milliseconds for a time-out in seconds (0 = no limit); with 0
+// seconds the text of VEVUVUZIRI decides, when it is set (null when not).
+DWORD RunExeLimit(int timeoutSeconds, const char* vevuvuziri);

@@ -1,0 +1,230 @@
+#include "support/zip_archive.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include <unzip.h>
+// iowin32.h needs unzip.h (and its ioapi.h) first.
+#include <iowin32.h>
+
+#include "support/text_convert.h"
+
+namespace {
+
+const char* const kResultTexts[] = {
+    "Success",
+    "Culdn't duplicate handle",
+    "Couldn't create/open file",
+    "Failed to allocate memory",
+    "Error writing to file",
+    "File not found in the zipfile",
+    "Still more data to unzip",
+    "Zipfile is corrupt or not a zipfile",
+    "Error reading file",
+    "Caller: faulty arguments",
+    "Caller: can only get memory of a memory zipfile",
+    "Caller: not enough space allocated for memory zipfile",
+    "Caller: there was a previous error",
+    "Caller: additions to the zip have already been ended",
+    "Zip-bug: the anticipated size turned out wrong",
+    "Caller: the file had already been partially unzipped",
+    "Caller: mixing creation and opening of zip",
+    "Zip-bug: internal initialisation not completed",
+    "Zip-bug: trying to seek the unseekable",
+    "Zip-bug: tried to change mind, but not allowed",
+    "Zip-bug: an internal error during flation",
+};
+
+// minizip's and zlib's codes as results of the zip layer.
+int FromUnz(int code) {
+  switch (code) {
+    case UNZ_OK:
+      return ZR_OK;
+    case UNZ_END_OF_LIST_OF_FILE:
+      return ZR_NOTFOUND;
+    case UNZ_ERRNO:
+      return ZR_READ;
+    case UNZ_PARAMERROR:
+      return ZR_ARGS;
+    case UNZ_BADZIPFILE:
+    case UNZ_CRCERROR:
+    case Z_DATA_ERROR:
+      return ZR_CORRUPT;
+    case Z_MEM_ERROR:
+      return ZR_NOALLOC;
+    case UNZ_INTERNALERROR:
+    default:
+      return ZR_FLATE;
+  }
+}
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Makes every missing folder of a path (below an existing base).
+bool MakeFolders(const std::wstring& path) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (!IsSeparator(path[i]) || i == 0 || path[i - 1] == L':') continue;
+    std::wstring folder = path.substr(0, i);
+    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+AnsiString ZipResultText(int result) {
+  const int count = static_cast<int>(sizeof kResultTexts / sizeof kResultTexts[0]);
+  AnsiString text = result >= 0 && result < count ? kResultTexts[result] : "unknown zip result code";
+  return text.substr(0, 255);
+}
+
+std::wstring CleanZipItemName(const std::wstring& stored) {
+  std::wstring name = stored;
+  for (bool changed = true; changed;) {
+    changed = false;
+    if (name.size() >= 2 && name[1] == L':' && iswalpha(name[0])) {
+      name.erase(0, 2);
+      changed = true;
+    }
+    while (!name.empty() && IsSeparator(name[0])) {
+      name.erase(0, 1);
+      changed = true;
+    }
+    // Everything up to and including the last parent-folder step goes.
+    size_t cut = std::wstring::npos;
+    for (size_t i = 0; i + 4 <= name.size(); ++i)
+      if (IsSeparator(name[i]) && name[i + 1] == L'.' && name[i + 2] == L'.' && IsSeparator(name[i + 3])) cut = i + 4;
+    if (cut != std::wstring::npos) {
+      name.erase(0, cut);
+      changed = true;
+    }
+    // A parent step at the very start, or the whole name a parent step.
+    if (name.size() >= 3 && name[0] == L'.' && name[1] == L'.' && IsSeparator(name[2])) {
+      name.erase(0, 3);
+      changed = true;
+    }
+    if (name == L".." || (name.size() >= 3 && name.compare(name.size() - 3, 3, L"/..") == 0) ||
+        (name.size() >= 3 && name.compare(name.size() - 3, 3, L"\\..") == 0)) {
+      name.clear();
+      changed = true;
+    }
+  }
+  return name;
+}
+
+bool cZIPARCHIVE::Open(const AnsiString& path) {
+  Close();
+  if (path.empty()) return false;
+  zlib_filefunc64_def functions;
+  fill_win32_filefunc64W(&functions);
+  std::wstring wide = AnsiToWide(path);
+  file = unzOpen2_64(wide.c_str(), &functions);
+  current = -1;
+  return file != nullptr;
+}
+
+void cZIPARCHIVE::Close() {
+  if (file) unzClose(static_cast<unzFile>(file));
+  file = nullptr;
+  current = -1;
+}
+
+int cZIPARCHIVE::ItemCount(int& count) {
+  if (!file) return ZR_ARGS;
+  unz_global_info64 info;
+  int r = unzGetGlobalInfo64(static_cast<unzFile>(file), &info);
+  if (r != UNZ_OK) return FromUnz(r);
+  count = static_cast<int>(info.number_entry);
+  return ZR_OK;
+}
+
+int cZIPARCHIVE::SetBaseFolder(const std::wstring& folder) {
+  if (folder.empty()) return ZR_ARGS;
+  DWORD a = GetFileAttributesW(folder.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return ZR_NOFILE;
+  base = folder;
+  if (!IsSeparator(base.back())) base += L'\\';
+  return ZR_OK;
+}
+
+int cZIPARCHIVE::GoTo(int index) {
+  if (!file || index < 0) return ZR_ARGS;
+  auto* zip = static_cast<unzFile>(file);
+  if (current < 0 || index < current) {
+    int r = unzGoToFirstFile(zip);
+    if (r != UNZ_OK) return FromUnz(r);
+    current = 0;
+  }
+  while (current < index) {
+    int r = unzGoToNextFile(zip);
+    if (r != UNZ_OK) {
+      current = -1;
+      return FromUnz(r);
+    }
+    ++current;
+  }
+  return ZR_OK;
+}
+
+namespace {
+// Names are UTF-8 when the archive says so, else the zip format's code page 437.
+std::wstring StoredName(const unz_file_info64& info, const char* raw) {
+  return (info.flag & (1u << 11)) ? Utf8ToWide(raw) : AnsiToWide(raw, 437);
+}
+}  // namespace
+
+int cZIPARCHIVE::GetItem(int index, AnsiString& name, unsigned long long& size) {
+  int r = GoTo(index);
+  if (r != ZR_OK) return r;
+  unz_file_info64 info;
+  char raw[1024];
+  r = unzGetCurrentFileInfo64(static_cast<unzFile>(file), &info, raw, sizeof raw, nullptr, 0, nullptr, 0);
+  if (r != UNZ_OK) return FromUnz(r);
+  name = WideToAnsi(StoredName(info, raw));
+  size = info.uncompressed_size;
+  return ZR_OK;
+}
+
+int cZIPARCHIVE::UnpackItem(int index) {
+  if (base.empty()) return ZR_ARGS;
+  int r = GoTo(index);
+  if (r != ZR_OK) return r;
+  auto* zip = static_cast<unzFile>(file);
+  unz_file_info64 info;
+  char raw[1024];
+  r = unzGetCurrentFileInfo64(zip, &info, raw, sizeof raw, nullptr, 0, nullptr, 0);
+  if (r != UNZ_OK) return FromUnz(r);
+  const std::wstring relative = CleanZipItemName(StoredName(info, raw));
+  if (relative.empty() || IsSeparator(relative.back())) return ZR_NOFILE;
+  const std::wstring target = base + relative;
+  if (!MakeFolders(target)) return ZR_NOFILE;
+
+  r = unzOpenCurrentFile(zip);
+  if (r != UNZ_OK) return FromUnz(r);
+  HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    unzCloseCurrentFile(zip);
+    return ZR_NOFILE;
+  }
+  int result = ZR_OK;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+    if (got < 0) {
+      result = FromUnz(got);
+      break;
+    }
+    if (got == 0) break;
+    DWORD written = 0;
+    if (!WriteFile(out, buffer.data(), static_cast<DWORD>(got), &written, nullptr) ||
+        written != static_cast<DWORD>(got)) {
+      result = ZR_WRITE;
+      break;
+    }
+  }
+  if (!CloseHandle(out) && result == ZR_OK) result = ZR_WRITE;
+  int closed = unzCloseCurrentFile(zip);
+  if (result == ZR_OK && closed != UNZ_OK) result = FromUnz(closed);
+  return result;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// Reading a zip archive item by item and unpacking items below a base folder,
+// over minizip's unzip interface. An item never lands outside the base
+// folder: its stored name is cleaned to a relative path first.
+#include <string>
+
+#include "support/ansi_string.h"
+
+// Result codes of the zip layer, each with its text.
+enum eZIPRESULT {
+  ZR_OK = 0,
+  ZR_NODUPH,
+  ZR_NOFILE,
+  ZR_NOALLOC,
+  ZR_WRITE,
+  ZR_NOTFOUND,
+  ZR_MORE,
+  ZR_CORRUPT,
+  ZR_READ,
+  ZR_ARGS,
+  ZR_NOTMMAP,
+  ZR_MEMSIZE,
+  ZR_FAILED,
+  ZR_ENDED,
+  ZR_MISSIZE,
+  ZR_PARTIALUNZ,
+  ZR_ZMODE,
+  ZR_NOTINITED,
+  ZR_SEEK,
+  ZR_NOCHANGE,
+  ZR_FLATE,
+};
+
+// The short English text of a result; "unknown zip result code" for others.
+AnsiString ZipResultText(int result);
+
+// The stored name as a relative path: drive letters, leading separators and
+// every parent-folder step dropped, repeatedly.
+std::wstring CleanZipItemName(const std::wstring& stored);
+
+class cZIPARCHIVE {
+ public:
+  cZIPARCHIVE() = default;
+  ~cZIPARCHIVE() { Close(); }
+  cZIPARCHIVE(const cZIPARCHIVE&) = delete;
+  cZIPARCHIVE& operator=(const cZIPARCHIVE&) = delete;
+
+  // False when the file cannot be opened as an archive.
+  bool Open(const AnsiString& path);
+  int ItemCount(int& count);
+  int SetBaseFolder(const std::wstring& folder);
+  // Item i (from 0): its name as stored (code page 1253) and its uncompressed size.
+  int GetItem(int index, AnsiString& name, unsigned long long& size);
+  // Unpacks item i to its cleaned name below the base folder.
+  int UnpackItem(int index);
+  void Close();
+
+ private:
+  int GoTo(int index);
+  void* file = nullptr;  // minizip's unzFile
+  std::wstring base;
+  int current = -1;
+};

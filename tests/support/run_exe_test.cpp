@@ -1,0 +1,75 @@
+// The process runner against a fake php.exe that behaves as each case needs.
+#include <gtest/gtest.h>
+
+#include "support/run_exe.h"
+#include "tests/common/test_support.h"
+
+using namespace rxtest;
+
+namespace {
+
+// Sets (or, with null, removes) an environment variable for one scope.
+struct EnvVar {
+  std::string name;
+  EnvVar(const char* n, const char* value) : name(n) { SetEnvironmentVariableA(n, value); }
+  ~EnvVar() { SetEnvironmentVariableA(name.c_str(), nullptr); }
+};
+
+AnsiString Php() { return "\"" + ExeDir() + "\\php.exe\" -v"; }
+
+}  // namespace
+
+TEST(RunExe, TheLimitComesFromTheTimeOutOrVevuvuziri) {
+  const struct {
+    int seconds;
+    const char* variable;
+    DWORD limit;
+  } cases[] = {
+      {300, nullptr, 300000}, {300, "5000", 300000}, {0, nullptr, 120000}, {0, "5000", 5000},
+      {0, "0", 0},            {0, "-1", 4294967295u}, {0, " +12x", 12},   {0, "x", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunExeLimit(c.seconds, c.variable), c.limit) << c.variable;
+}
+
+TEST(RunExe, OutputErrorsAndTimeOuts) {
+  AnsiString out, err, error;
+  EXPECT_FALSE(RunExeWait(Php(), nullptr, &err, &error, 5, nullptr));
+
+  {
+    EXPECT_TRUE(RunExeWait(Php(), &out, &err, &error, 60, nullptr)) << error;
+    EXPECT_EQ(out.rfind("PHP 8.2.12 (cli)", 0), 0u) << out;
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(error, "");
+  }
+  {
+    EnvVar mode("RONDEX_FAKE_PHP", "stderr");
+    EXPECT_FALSE(RunExeWait(Php(), &out, &err, &error, 60, nullptr));
+    EXPECT_EQ(error, "EXE error. PHP Warning:  Module \"openssl\" is already loaded in Unknown on line 0\n");
+    EXPECT_EQ(err.rfind("PHP Warning", 0), 0u);
+  }
+  {
+    // More than a pipe holds: read while the program writes, nothing lost.
+    EnvVar mode("RONDEX_FAKE_PHP", "flood");
+    EXPECT_TRUE(RunExeWait(Php(), &out, &err, &error, 60, nullptr)) << error;
+    EXPECT_EQ(out.size(), 16384u * 64 + 3);
+    EXPECT_EQ(out.substr(out.size() - 3), "END");
+  }
+  {
+    EnvVar mode("RONDEX_FAKE_PHP", "sleep");
+    EnvVar ms("RONDEX_FAKE_PHP_MS", "4000");
+    EnvVar limit("VEVUVUZIRI", "300");
+    EXPECT_FALSE(RunExeWait(Php(), &out, &err, &error, 0, nullptr));
+    EXPECT_EQ(error, "Timeout (300 ms) for '" + Php() + "'");
+  }
+  {
+    EnvVar mode("RONDEX_FAKE_PHP", "sleep");
+    EXPECT_TRUE(RunExeWait(Php(), &out, &err, &error, -1, nullptr));  // started, not waited for
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(error, "");
+  }
+  EXPECT_FALSE(RunExeWait("c:\\no such folder\\php.exe -v", &out, &err, &error, 5, nullptr));
+  // Windows names a missing folder 3, Wine 2.
+  EXPECT_EQ(error.rfind("Could not start command 'c:\\no such folder\\php.exe -v', error ", 0), 0u) << error;
+  EXPECT_FALSE(RunExeWait("nosuchprogram-rx.exe", &out, &err, &error, 5, nullptr));
+  EXPECT_EQ(error, "Could not start command 'nosuchprogram-rx.exe', error 2");
+}
