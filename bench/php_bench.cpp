@@ -1,0 +1,110 @@
+// Unpacking a generated archive shaped like a PHP 8 distribution with the
+// zip layer InstallPhp8 uses, and RunExeWait on the fake php against a bare
+// CreateProcess and wait.
+//   php_bench <folder> [runs]
+// The archive is left at <folder>\php8x64.zip for Info-ZIP's unzip to be
+// timed on the same machine by scripts/bench.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "support/run_exe.h"
+#include "support/text_convert.h"
+#include "support/zip_archive.h"
+#include "tests/common/zip_builder.h"
+
+namespace {
+
+double Seconds() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+std::vector<sZIPITEM> PhpLikeItems() {
+  std::mt19937 random(8);
+  std::vector<sZIPITEM> items;
+  items.push_back({"php8/", ""});
+  items.push_back({"php8/ext/", ""});
+  for (int i = 0; i < 300; ++i) {
+    sZIPITEM item;
+    if (i % 10 == 0) {  // libraries: large, barely compressible
+      item.name = "php8/ext/php_mod" + std::to_string(i) + ".dll";
+      item.data.resize(400000 + (i % 7) * 50000);
+      for (char& c : item.data) c = static_cast<char>(random());
+    } else if (i % 10 == 1) {  // empty placeholders
+      item.name = "php8/extras/empty" + std::to_string(i) + ".txt";
+    } else {  // scripts and texts: compressible
+      item.name = "php8/lib/file" + std::to_string(i) + ".php";
+      for (int k = 0; k < 400 + i * 3; ++k) item.data += "<?php echo 'line " + std::to_string(k) + "'; ?>\n";
+    }
+    items.push_back(item);
+  }
+  return items;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const AnsiString folder = argv[1];
+  const int runs = argc > 2 ? std::atoi(argv[2]) : 30;
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const AnsiString archive = folder + "\\php8x64.zip";
+  const auto items = PhpLikeItems();
+  size_t bytes = 0;
+  for (const auto& i : items) bytes += i.data.size();
+  if (!BuildZip(archive, items)) return 1;
+
+  const AnsiString base = folder + "\\ours";
+  CreateDirectoryA(base.c_str(), nullptr);
+  double t0 = Seconds();
+  cZIPARCHIVE zip;
+  zip.Open(archive);
+  int count = 0;
+  zip.ItemCount(count);
+  zip.SetBaseFolder(AnsiToWide(base));
+  for (int i = 0; i < count; ++i) {
+    AnsiString name;
+    unsigned long long size = 0;
+    if (zip.GetItem(i, name, size) == ZR_OK && size) zip.UnpackItem(i);
+  }
+  zip.Close();
+  double unpack = Seconds() - t0;
+  std::printf("archive: %d items, %.1f MB unpacked\n", count, bytes / 1048576.0);
+  std::printf("unpack with the zip layer: %.1f ms\n", unpack * 1000);
+
+  char self[MAX_PATH + 1] = {0};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  AnsiString php = AnsiString("\"") + ExtractFileDir(self) + "\\php.exe\" -v";
+  t0 = Seconds();
+  for (int i = 0; i < runs; ++i) {
+    AnsiString out, err, error;
+    RunExeWait(php, &out, &err, &error, 60, nullptr);
+  }
+  double runner = (Seconds() - t0) / runs;
+  t0 = Seconds();
+  for (int i = 0; i < runs; ++i) {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    AnsiString line = php;
+    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+    }
+  }
+  double bare = (Seconds() - t0) / runs;
+  std::printf("RunExeWait on the fake php:      %.1f ms per run\n", runner * 1000);
+  std::printf("bare CreateProcess and wait:     %.1f ms per run\n", bare * 1000);
+  std::printf("ratio RunExeWait/bare: %.2f\n", runner / bare);
+  return 0;
+}
