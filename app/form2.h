@@ -48,6 +48,8 @@ class TForm2 : public TForm {
   AnsiString PhpBase = "C:\\";
   AnsiString PhpFolder = "C:\\php8";
   AnsiString PhpCheckCommand = "c:\\php8\\php.exe -v";
+  // The port of the Nerivox echo service on the back office.
+  int NerivoxPort = 20104;
 
  protected:
   void CreateControls() override;

@@ -10,6 +10,7 @@
 #include "storage/sqlite3_db.h"
 #include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
+#include "tests/doubles/loopback_http.h"
 
 using namespace rxtest;
 
@@ -309,13 +310,18 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   }
   Store store;
   TForm2& form = store.open();
+  cLOOPBACKHTTP nerivox;
+  nerivox.body = "NerivoxPro v.2.0.4.5";
+  form.NerivoxPort = nerivox.port();
   form.EditKat.SetText("12");
   form.EditIP.SetText("127.0.0.1");
   MessageBoxRecorder boxes;
+  // No Dolvane library on this machine: the franchise steps say so and go on.
   SendMessageW(form.ButtonFraPre.Handle(), BM_CLICK, 0, 0);
-  EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!"}));
+  EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Preparation finished!"}));
   boxes.shown.clear();
   SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
-  EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
+  EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Preparation finished!",
+                                   "Updates finished. Need restart Marvolen!"}));
   EXPECT_EQ(store.backups().size(), 3u);
 }

@@ -176,9 +176,12 @@ TEST(QmWorkflow, AFranchiseWithAThreePartAddressStopsAndKeepsTheFile) {
   ASSERT_NE(w.WaitForMainWindow(60000), nullptr);
   w.SetText(IDC_EDITIP, "127.0.0");
   w.Click(IDC_BUTTONFRAPRE);
-  std::vector<AnsiString> boxes = app.AnswerBoxes(3);
-  ASSERT_EQ(boxes.size(), 3u);
-  EXPECT_EQ(boxes[2], "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!");
+  // PHP, then Nerivox at 127.0.0 (that is 127.0.0.0) and Dolvane, both absent here, then the setup.
+  std::vector<AnsiString> boxes = app.AnswerBoxes(5);
+  ASSERT_EQ(boxes.size(), 5u);
+  EXPECT_EQ(boxes[2].rfind("OpenGetUrl() error ", 0), 0u) << boxes[2];
+  EXPECT_EQ(boxes[3], "LoadLibrary() failed, error 126");
+  EXPECT_EQ(boxes[4], "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!");
   AnsiString more;
   EXPECT_FALSE(w.WaitForMessageBox(more, 1500)) << more;
   EXPECT_EQ(store.file(), kParameterFile);

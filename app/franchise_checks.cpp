@@ -1,0 +1,87 @@
+// Checks of the franchise store's services: the Nerivox spooler on the back
+// office over HTTP and the local Dolvane service through its client library.
+#include "app/form2.h"
+#include "environment/idriver_srv.h"
+#include "paramstore/ansi_str_split.h"
+#include "support/builtin_texts.h"
+#include "support/internet.h"
+#include "support/message_box.h"
+#include "support/version_compare.h"
+
+namespace {
+const char* kCheckLink = "\r\nΕλέγξτε την επικοινωνία με Nerivox!";
+
+using MaiComm3 = int(__cdecl*)(const char*, const char*, const char*, int, char*, int*, int, int);
+
+// Owns a loaded library for the length of one check.
+struct cLIBRARY {
+  HMODULE module;
+  explicit cLIBRARY(const char* name) : module(LoadLibraryA(name)) {}
+  ~cLIBRARY() {
+    if (module) FreeLibrary(module);
+  }
+  cLIBRARY(const cLIBRARY&) = delete;
+  cLIBRARY& operator=(const cLIBRARY&) = delete;
+};
+}  // namespace
+
+void TForm2::CheckNerivox() {
+  const AnsiString ip = TrimText(EditIP.Text());
+  const AnsiString url = "http://" + ip + StrFormat(":%d/echo", NerivoxPort);
+  iCINTERNET http;
+  if (ip.empty()) {
+    ShowMessageBox("Δεν δηλώσατε backoffice IP!", kStepMessageFlags);
+    return;
+  }
+  if (!http.isOpen) {
+    ShowComposed("", StrFormat("iCINTERNET error %u", static_cast<unsigned>(http.lastError)) + kCheckLink);
+    return;
+  }
+  http.ignoreCaCheck = true;
+  http.ignoreRevocation = true;
+  if (!http.OpenGetUrl(url.c_str())) {
+    AnsiString text = http.lastError == -1
+                          ? StrFormat("OpenGetUrl() got status %u", static_cast<unsigned>(http.httpStatus))
+                          : StrFormat("OpenGetUrl() error %u", static_cast<unsigned>(http.lastError));
+    ShowComposed("", text + kCheckLink);
+    return;
+  }
+  AnsiString answer;
+  if (!http.ReadData(answer)) {
+    ShowComposed("", StrFormat("ReadData() error %u", static_cast<unsigned>(http.lastError)));
+    return;
+  }
+  cANSISTRSPLIT parts(answer, " ");
+  const AnsiString version = parts[1];
+  const bool accepted = parts.count() == 2 && parts[0] == "NerivoxPro" && version.rfind("v.", 0) == 0 &&
+                        CompareVersions(version.substr(2, 32), "2.0.4.5") >= 0;
+  ShowMessageBox(accepted ? "Nerivox OK:" + version : "Nerivox other version: " + version, kStepMessageFlags);
+}
+
+void TForm2::CheckDolvane() {
+  cLIBRARY library("dolvaneapi.dll");
+  if (!library.module) {
+    ShowComposed("", StrFormat("LoadLibrary() failed, error %u", static_cast<unsigned>(GetLastError())));
+    return;
+  }
+  auto call = reinterpret_cast<MaiComm3>(reinterpret_cast<void*>(GetProcAddress(library.module, "_maicomm3")));
+  if (!call) {
+    ShowMessageBox(BuiltinText(257, Env().Language), kStepMessageFlags);
+    return;
+  }
+  char answer[32] = {0};
+  int length = sizeof answer;
+  const int result = call("dummy", "127.0.0.1:20004", "dummy", 5, answer, &length, 120, 2047);
+  if (result != 0) {
+    ShowMessageBox(StrFormat("Dolvane communication error %d", result), kStepMessageFlags);
+    return;
+  }
+  // The library says how much it wrote; the buffer is all there is to read.
+  if (length < 0) length = 0;
+  if (length > static_cast<int>(sizeof answer)) length = sizeof answer;
+  const AnsiString version(answer, static_cast<size_t>(length));
+  if (CompareVersions(version, "5.0.4.2") < 0)
+    ShowMessageBox("Dolvane OLD version error: " + version, kStepMessageFlags);
+  else
+    ShowMessageBox("Dolvane version o.k.", kStepMessageFlags);
+}

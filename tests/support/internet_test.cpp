@@ -1,0 +1,136 @@
+// The HTTP client against a loopback server the test starts (127.0.0.1 only).
+#include <gtest/gtest.h>
+
+#include "support/internet.h"
+#include "tests/common/test_support.h"
+#include "tests/doubles/loopback_http.h"
+
+using namespace rxtest;
+
+TEST(UrlEncode, OnlyUnreservedCharactersStay) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"a b/c", "a%20b%2fc"}, {"AZaz09-._~", "AZaz09-._~"}, {"\xC1", "%c1"}, {"", ""}, {"100%", "100%25"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(UrlEncode(in), out) << in;
+}
+
+TEST(Multipart, FieldsInKeyOrderThenFilesThenTheClosingBoundary) {
+  TempDir dir;
+  WriteFileBytes(dir / "one.bin", std::string("\x00\x01\r\n", 4));
+  WriteFileBytes(dir / "two.txt", "2");
+  FormFields fields = {{"b", "x y"}, {"a", "1"}};
+  FormFiles files;
+  files.emplace("f", cFILEINFO{"second.txt", dir / "two.txt"});
+  files.emplace("e", cFILEINFO{"first.bin", dir / "one.bin"});
+  files.emplace("f", cFILEINFO{"third.txt", dir / "two.txt"});
+  const std::string b = "---------------1a2b3c1a2b3c";
+  EXPECT_EQ(MultipartBody(b, fields, files),
+            "--" + b + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n" +
+            "--" + b + "\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\nx%20y\r\n" +
+            "--" + b + "\r\nContent-Disposition: form-data; name=\"e\"; filename=\"first.bin\"\r\n" +
+            "Content-Type: application/octet-stream\r\n\r\n" + std::string("\x00\x01\r\n", 4) + "\r\n" +
+            "--" + b + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"second.txt\"\r\n" +
+            "Content-Type: application/octet-stream\r\n\r\n2\r\n" +
+            "--" + b + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"third.txt\"\r\n" +
+            "Content-Type: application/octet-stream\r\n\r\n2\r\n" + "--" + b + "--");
+  EXPECT_EQ(MultipartBody(b, {}, {}), "--" + b + "--");
+}
+
+TEST(HttpGet, AnswersStatusesAndBrokenConnections) {
+  cLOOPBACKHTTP server;
+  iCINTERNET http;
+  ASSERT_TRUE(http.isOpen) << http.errorText;
+  const struct {
+    int status;
+    std::string body;
+    bool ok;
+  } cases[] = {
+      {200, "NerivoxPro v.2.0.4.5", true},
+      {200, "", true},
+      {200, std::string("a\0b\0c", 5), true},
+      {200, std::string(3 * 1024 * 1024, 'z'), true},
+      {404, "missing", false},
+      {500, "broken", false},
+  };
+  for (const auto& c : cases) {
+    server.status = c.status;
+    server.body = c.body;
+    EXPECT_EQ(http.OpenGetUrl(server.url().c_str()), c.ok) << c.status;
+    EXPECT_EQ(http.httpStatus, c.status);
+    if (!c.ok) {
+      EXPECT_EQ(http.lastError, -1);
+      EXPECT_EQ(http.errorText, "HttpQueryInfo got error status: " + std::to_string(c.status));
+      continue;
+    }
+    AnsiString body;
+    EXPECT_TRUE(http.ReadData(body));
+    EXPECT_EQ(body, c.body);
+  }
+  // An answer that ends before its announced length: a failed or a short read, never a crash.
+  server.status = 200;
+  server.body = std::string(200000, 'q');
+  server.closeEarly = true;
+  if (http.OpenGetUrl(server.url().c_str())) {
+    AnsiString body;
+    http.ReadData(body);
+    EXPECT_LT(body.size(), 200000u);
+  }
+  server.closeEarly = false;
+  server.stallMs = 500;
+  TMemoryStream stream;
+  int progress = 0;
+  http.onProgress = [&](int total) { progress = total; };
+  server.body = std::string(5000, 's');
+  ASSERT_TRUE(http.OpenGetUrl(server.url().c_str()));
+  EXPECT_TRUE(http.ReadData(stream));
+  EXPECT_EQ(stream.Size(), 5000u);
+  EXPECT_EQ(progress, 5000);
+}
+
+TEST(HttpGet, ARefusedPortFailsAtOnce) {
+  int port;
+  { cLOOPBACKHTTP closed; port = closed.port(); }
+  iCINTERNET http;
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/echo";
+  EXPECT_FALSE(http.OpenGetUrl(url.c_str()));
+  EXPECT_EQ(http.lastError, 12029);  // ERROR_INTERNET_CANNOT_CONNECT
+  EXPECT_EQ(http.errorText, "InternetOpenUrl error 12029");
+  EXPECT_EQ(http.httpStatus, 0);
+  EXPECT_FALSE(http.OpenGetUrl("not a url"));
+  EXPECT_EQ(http.errorText.rfind("InternetCrackUrl error ", 0), 0u);
+}
+
+TEST(HttpPost, TheFormIsSentAsWrittenAndAnsweredStatusesCount) {
+  TempDir dir;
+  WriteFileBytes(dir / "doc.txt", "DOC");
+  cLOOPBACKHTTP server;
+  server.body = "stored";
+  iCINTERNET http;
+  FormFiles files;
+  files.emplace("upload", cFILEINFO{"doc.txt", dir / "doc.txt"});
+  ASSERT_TRUE(http.OpenPostUrl(server.url("/up?ignored=1").c_str(), {{"afm", "09 9"}}, files)) << http.errorText;
+  AnsiString answer;
+  EXPECT_TRUE(http.ReadData(answer));
+  EXPECT_EQ(answer, "stored");
+  const std::string request = server.lastRequest();
+  EXPECT_EQ(request.rfind("POST /up HTTP/1.1\r\n", 0), 0u) << request;
+  size_t at = request.find("boundary=---------------");
+  ASSERT_NE(at, std::string::npos);
+  const std::string boundary = request.substr(at + 9, request.find("\r\n", at) - at - 9);
+  EXPECT_EQ(boundary.size(), 15 + 2 * (boundary.size() - 15) / 2);
+  EXPECT_NE(request.find("User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.0; Trident/5.0; BOIE9;ENGB)"),
+            std::string::npos);
+  const std::string body = request.substr(request.find("\r\n\r\n") + 4);
+  EXPECT_EQ(body, MultipartBody(boundary, {{"afm", "09 9"}}, files));
+
+  server.status = 500;
+  EXPECT_FALSE(http.OpenPostUrl(server.url("/up").c_str(), {}, {}));
+  EXPECT_EQ(http.lastError, 0);
+  EXPECT_EQ(http.httpStatus, 500);
+  EXPECT_EQ(server.lastRequest().substr(server.lastRequest().size() - 2), "--");
+
+  FormFiles missing;
+  missing.emplace("f", cFILEINFO{"x", dir / "no such file"});
+  EXPECT_FALSE(http.OpenPostUrl(server.url("/up").c_str(), {}, missing));
+  EXPECT_EQ(http.errorText, "Cannot open file \"" + (dir / "no such file") + "\"");
+}
