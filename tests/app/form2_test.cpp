@@ -316,10 +316,20 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   form.EditKat.SetText("12");
   form.EditIP.SetText("127.0.0.1");
   MessageBoxRecorder boxes;
-  // No Dolvane library on this machine: the franchise steps say so and go on.
-  SendMessageW(form.ButtonFraPre.Handle(), BM_CLICK, 0, 0);
-  EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Preparation finished!"}));
+  {
+    // The Dolvane client library double answering its version.
+    TempDir libraries;
+    CopyFileW(AnsiToWide(ExeDir() + "\\dolvane_double.dll").c_str(),
+              AnsiToWide(libraries / "dolvaneapi.dll").c_str(), FALSE);
+    SetDllDirectoryW(AnsiToWide(libraries.path()).c_str());
+    SetEnvironmentVariableA("RONDEX_DOLVANE_VERSION", "5.0.4.2");
+    SendMessageW(form.ButtonFraPre.Handle(), BM_CLICK, 0, 0);
+    SetEnvironmentVariableA("RONDEX_DOLVANE_VERSION", nullptr);
+    SetDllDirectoryW(nullptr);
+  }
+  EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "Dolvane version o.k.", "Preparation finished!"}));
   boxes.shown.clear();
+  // Without the library the check says so and the workflow goes on.
   SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
   EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Preparation finished!",
                                    "Updates finished. Need restart Marvolen!"}));
