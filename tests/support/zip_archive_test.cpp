@@ -54,7 +54,9 @@ TEST(ZipArchive, HostileItemsStayInsideTheBaseFolder) {
     AnsiString name;
     unsigned long long size = 0;
     ASSERT_EQ(zip.GetItem(i, name, size), ZR_OK);
-    if (size) EXPECT_EQ(zip.UnpackItem(i), ZR_OK) << name;
+    if (size) {
+      EXPECT_EQ(zip.UnpackItem(i), ZR_OK) << name;
+    }
   }
   EXPECT_EQ(ReadFileBytes(base + "\\php8\\php.exe"), "exe");
   for (const char* up : {"up1", "up2", "up3", "up4", "up5"}) EXPECT_EQ(ReadFileBytes(base + "\\" + up), up + 2) << up;
