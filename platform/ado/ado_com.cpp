@@ -16,7 +16,25 @@ AnsiString HresultText(HRESULT hr) {
                  reinterpret_cast<char*>(&buffer), 0, nullptr);
   AnsiString text = buffer ? TrimText(buffer) : AnsiString();
   if (buffer) LocalFree(buffer);
-  return text.empty() ? StrFormat("OLE error %08lX", static_cast<unsigned long>(hr)) : text;
+  if (text.empty()) {
+    // Systems without the texts of the COM codes still say what went wrong.
+    switch (hr) {
+      case TYPE_E_LIBNOTREGISTERED:
+        text = "Library not registered.";
+        break;
+      case CO_E_CLASSSTRING:
+        text = "Invalid class string";
+        break;
+      case REGDB_E_CLASSNOTREG:
+        text = "Class not registered";
+        break;
+      case DISP_E_UNKNOWNNAME:
+        text = "Unknown name.";
+        break;
+    }
+  }
+  AnsiString code = StrFormat("OLE error %08lX", static_cast<unsigned long>(hr));
+  return text.empty() ? code : text + " (" + code + ")";
 }
 
 // Owns one VARIANT.

@@ -1,0 +1,128 @@
+// "MyF" against the SQL Server double and a registry root of the test's own.
+#include <gtest/gtest.h>
+
+#include "app/form2.h"
+#include "platform/registry.h"
+#include "support/text_convert.h"
+#include "tests/common/env_fixture.h"
+#include "tests/doubles/ado_double.h"
+
+using namespace rxtest;
+
+namespace {
+
+const std::string kScript =
+    "CREATE DATABASE MyData\r\nGO\r\nUSE MyData;\r\nCREATE TABLE t (a int);\r\n-- \xC1\xE8\xDE\xED\xE1\r\n";
+
+struct MyF {
+  EnvMachine m;
+  std::unique_ptr<cENVIRON> env = m.make();
+  TForm2 form;
+  TempDir work;  // the current folder of the step
+  wchar_t previousFolder[MAX_PATH + 1] = {0};
+
+  MyF() {
+    MessageBoxRecorder quiet;
+    form.Create();
+    GetCurrentDirectoryW(MAX_PATH, previousFolder);
+    SetCurrentDirectoryW(AnsiToWide(work.path()).c_str());
+  }
+  ~MyF() { SetCurrentDirectoryW(previousFolder); }
+  std::vector<AnsiString> press(const AnsiString& store) {
+    form.EditKat.SetText(store);
+    MessageBoxRecorder boxes;
+    form.Button1Click();
+    std::vector<AnsiString> texts;
+    for (const auto& b : boxes.shown) texts.push_back(b.text);
+    return texts;
+  }
+  bool registryWritten() {
+    TRegistry reg(m.registry.localMachine());
+    return reg.OpenKeyReadOnly("SOFTWARE\\Corvanel\\Pelandor") && reg.ValueExists("ListenPort");
+  }
+};
+
+}  // namespace
+
+TEST(MyF, TheScriptGoesToTheStoresServerAndTheRegistryGetsFourValues) {
+  MyF f;
+  WriteFileBytes(f.work / "MyData_Script.sql", kScript);
+  for (const auto& [typed, server] : {std::pair<const char*, const char*>{"0123", "KAT0123"}, {" 123 ", "KAT123"}}) {
+    cADODOUBLE sql;
+    EXPECT_EQ(f.press(typed), std::vector<AnsiString>{"Finished. Please reopen Nerivox!"}) << typed;
+    EXPECT_EQ(sql.server.calls,
+              (std::vector<std::string>{
+                  std::string("connect Provider=SQLOLEDB.1;Password=#Wq3ravelu;Persist Security Info=True;User "
+                              "ID=sa;Data Source=") + server,
+                  "open", "sql " + kScript, "exec"}));
+  }
+  TRegistry reg(f.m.registry.localMachine());
+  ASSERT_TRUE(reg.OpenKeyReadOnly("SOFTWARE\\Corvanel\\Pelandor"));
+  AnsiString text;
+  int number = 0;
+  EXPECT_TRUE(reg.ReadString("MyDataConnectionString", text));
+  EXPECT_EQ(text,
+            "Provider=SQLOLEDB.1;Password=Hq%n7w82;Persist Security Info=True;User ID=mydata;Initial "
+            "Catalog=MyData;Data Source=(local)");
+  EXPECT_TRUE(reg.ReadString("EafdssImportPath", text));
+  EXPECT_EQ(text, "c:\\qelback5");
+  EXPECT_TRUE(reg.ReadInteger("ImportMoveFiles", number));
+  EXPECT_EQ(number, 1);
+  EXPECT_TRUE(reg.ReadInteger("ListenPort", number));
+  EXPECT_EQ(number, 20104);
+  EXPECT_FALSE(reg.ReadInteger("EafdssImportPath", number));  // a string, not a number
+}
+
+TEST(MyF, ChecksAndFailuresWriteNoRegistryValue) {
+  MyF f;
+  cADODOUBLE sql;
+  EXPECT_EQ(f.press("  "), std::vector<AnsiString>{"Δεν ορίσατε αριθμό καταστήματος!"});
+  // The script beside the program does not count: the current folder's does.
+  WriteFileBytes(ExeDir() + "\\MyData_Script.sql", kScript);
+  EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{"Δεν υπάρχει το αρχείο: MyData_Script.sql"});
+  DeleteFileW(AnsiToWide(ExeDir() + "\\MyData_Script.sql").c_str());
+  EXPECT_TRUE(sql.server.calls.empty());
+
+  WriteFileBytes(f.work / "MyData_Script.sql", kScript);
+  sql.server.refuseOpen = "[DBNETLIB][ConnectionOpen (Connect()).]SQL Server does not exist or access denied.";
+  EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{sql.server.refuseOpen});
+  sql.server.refuseOpen = "Login failed for user 'sa'.";
+  EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{sql.server.refuseOpen});
+  sql.server.refuseOpen.clear();
+  sql.server.refuseExecute = "Incorrect syntax near 'GO'.";
+  EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{"Incorrect syntax near 'GO'."});
+  EXPECT_FALSE(f.registryWritten());
+}
+
+TEST(MyF, ARegistryKeyThatCannotBeOpenedIsReported) {
+  MyF f;
+  WriteFileBytes(f.work / "MyData_Script.sql", kScript);
+  // A root that refuses every key, as HKEY_LOCAL_MACHINE does to a user without
+  // administrator rights (Wine grants every key, so a closed handle stands in).
+  HKEY refusing = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(f.m.registry.localMachine(), L"", 0, KEY_READ, &refusing), ERROR_SUCCESS);
+  RegCloseKey(refusing);
+  sENVSOURCES s = f.m.sources();
+  s.localMachine = refusing;
+  cENVIRON limited(true, s);
+  cADODOUBLE sql;
+  EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{"Could not open registry!"});
+  EXPECT_EQ(sql.server.calls.back(), "exec");  // the script ran
+}
+
+TEST(MyF, WinesOwnAdoGivesAClearMessage) {
+  // Only while Wine's ADO cannot be driven: a working one would look the store's server name up.
+  try {
+    auto probe = NewComAdoConnection();
+    probe->SetConnectionString("Provider=SQLOLEDB.1;Data Source=127.0.0.1,1");
+    GTEST_SKIP() << "this ADO can be driven; the store's server would be looked up by name";
+  } catch (const EAdoError&) {
+  }
+  MyF f;
+  WriteFileBytes(f.work / "MyData_Script.sql", kScript);
+  auto shown = f.press("0123");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_FALSE(shown[0].empty());
+  EXPECT_NE(shown[0], "Finished. Please reopen Nerivox!");
+  EXPECT_FALSE(f.registryWritten());
+}
