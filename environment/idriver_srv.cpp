@@ -30,6 +30,7 @@ cENVIRON::cENVIRON(bool interactive, sENVSOURCES src) : Interactive(interactive)
   g_current = this;
   // The logbook writes into DataDir from the moment it is known.
   previousLogbook = SetLogbookBinding({&DataDir, nullptr});
+  previousProfiler = SetProfilerBinding({&EnableFuncProfiler, &Timers});
   cPROFILER profiler("cENVIRON::cENVIRON", 0);
 
   Role = RoleFromExeName(ExtractFileName(sources.exePath));
@@ -39,6 +40,7 @@ cENVIRON::cENVIRON(bool interactive, sENVSOURCES src) : Interactive(interactive)
 
   AnsiString base = sources.commonAppData.empty() ? ProgramDir : sources.commonAppData;
   DataDir = WithTrailingBackslash(base) + "Corvanel\\marvolen";
+  Timers.folder = DataDir;
   EnsureFolder(DataDir, true);
   if (Application().Terminated()) return;
 
@@ -68,6 +70,7 @@ cENVIRON::~cENVIRON() {
   if (ScannerLibrary) FreeLibrary(ScannerLibrary);
   DolvaneLibrary = ScannerLibrary = nullptr;
   SetLogbookBinding(previousLogbook);
+  SetProfilerBinding(previousProfiler);
   if (g_current == this) g_current = previousCurrent;
 }
 

@@ -18,6 +18,7 @@
 #include "storage/db_connection.h"
 #include "support/ansi_string.h"
 #include "support/logbook.h"
+#include "support/profiler.h"
 
 class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
  public:
@@ -129,6 +130,9 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   // The internal catalog database, and a second connection of the suite's programs.
   cDBCONNECTION DbConnections[2];
 
+  // Timings of the profiled sections, written to DataDir when the environment goes.
+  cXTIMER Timers;
+
   // Libraries the suite's document code loads on demand; freed at the end.
   HMODULE DolvaneLibrary = nullptr;
   HMODULE ScannerLibrary = nullptr;
@@ -152,6 +156,7 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   std::set<AnsiString> MarkedModels;  // devices whose IP the IpXName section may replace
   std::unique_ptr<TCriticalSection> locks[kLockCount];
   sLOGBOOKBINDING previousLogbook;
+  sPROFILERBINDING previousProfiler;
   cENVIRON* previousCurrent = nullptr;
 };
 

@@ -69,6 +69,9 @@ TEST(Startup, TheToolStartsLogsInTheDataFolderAndEndsWhenClosed) {
   DWORD code = 1;
   GetExitCodeProcess(pi.hProcess, &code);
   EXPECT_EQ(code, 0u);
+  // Every orderly exit leaves the profiler's statistics in the data folder.
+  const std::string timers = ReadFileBytes(DataDir() + "\\timerrondex-install.txt");
+  EXPECT_NE(timers.find("Total count\t\t0\r\nTotal elapsed\t\t"), std::string::npos) << timers;
   TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
