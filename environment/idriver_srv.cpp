@@ -6,6 +6,7 @@
 #include "environment/program_role.h"
 #include "environment/settings_table.h"
 #include "platform/forms/application.h"
+#include "support/alarm.h"
 #include "support/profiler.h"
 #include "support/system_texts.h"
 
@@ -50,6 +51,9 @@ cENVIRON::cENVIRON(bool interactive, sENVSOURCES src) : Interactive(interactive)
 
   for (auto& lock : locks) lock = std::make_unique<TCriticalSection>();
   SetLogbookBinding({&DataDir, locks[kMailslotLock].get()});
+  previousAlarm = SetAlarmBinding(
+      {&AlertPrinter1, &AlertPrinter2, &AlertTimeDiff, &AlertPortPath, &AlertPortDcb, locks[kAlarmLock].get()});
+  alarmBound = true;
 
   ReadMyPath();
   ParamFile = WithTrailingBackslash(MyPath) + "marvolen.xml";
@@ -63,8 +67,9 @@ cENVIRON::cENVIRON(bool interactive, sENVSOURCES src) : Interactive(interactive)
 }
 
 cENVIRON::~cENVIRON() {
-  // Lines written from here on get no mailslot copy.
+  // Lines written from here on get no mailslot copy, and alarms no lock.
   SetLogbookBinding({&DataDir, nullptr});
+  if (alarmBound) SetAlarmBinding(previousAlarm);
   for (auto& lock : locks) lock.reset();
   if (DolvaneLibrary) FreeLibrary(DolvaneLibrary);
   if (ScannerLibrary) FreeLibrary(ScannerLibrary);

@@ -17,6 +17,7 @@
 #include "platform/critical_section.h"
 #include "storage/db_connection.h"
 #include "support/ansi_string.h"
+#include "support/alarm.h"
 #include "support/logbook.h"
 #include "support/profiler.h"
 
@@ -157,6 +158,8 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   std::unique_ptr<TCriticalSection> locks[kLockCount];
   sLOGBOOKBINDING previousLogbook;
   sPROFILERBINDING previousProfiler;
+  sALARMBINDING previousAlarm;
+  bool alarmBound = false;
   cENVIRON* previousCurrent = nullptr;
 };
 

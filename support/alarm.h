@@ -1,6 +1,46 @@
 #pragma once
-// Makes a problem visible beyond the logbook. For now the problem is logged;
-// the printed page and the serial signal join it later.
+// Makes a problem visible in the shop: it is logged, printed as a large
+// warning page on up to two alert printers (the same message at most once per
+// configured interval) and signalled on the alert serial port.
+#include <windows.h>
+
+#include <functional>
+
+#include "platform/critical_section.h"
+#include "platform/printer.h"
 #include "support/ansi_string.h"
 
 void RaiseAlarm(const AnsiString& key, const AnsiString& text, int deviceErrorCode, long lineId);
+void PrintAlarm(const AnsiString& printerName, const AnsiString& message);
+// The page of an alarm, drawn on any canvas of the given width in pixels.
+void DrawAlarmPage(TCanvas& canvas, int pageWidth, int pixelsPerInch, const AnsiString& dateTime,
+                   const AnsiString& message);
+
+// The text of a fiscal device's error code; empty for 0 and below.
+AnsiString DeviceErrorText(int code);
+
+// The supplier's web site, at the foot of the alarm page.
+inline constexpr const char* kSupplierWebAddress = "www.corvanel.gr";
+
+// What the alarm takes from the environment: printers, interval, port and lock.
+struct sALARMBINDING {
+  const AnsiString* printer1 = nullptr;
+  const AnsiString* printer2 = nullptr;
+  const int* timeDiff = nullptr;  // seconds
+  const AnsiString* portPath = nullptr;
+  const DCB* portSettings = nullptr;
+  TSynchroObject* lock = nullptr;
+};
+sALARMBINDING SetAlarmBinding(sALARMBINDING binding);
+
+// The local time in days (as the form library's date-time); the default reads the clock.
+using AlarmClock = std::function<double()>;
+AlarmClock SetAlarmClock(AlarmClock clock);
+
+// The Windows calls of the serial signal, replaceable where no serial device exists.
+struct sSERIALCALLS {
+  HANDLE (*open)(const char* path) = nullptr;
+  BOOL (*setState)(HANDLE port, DCB* settings) = nullptr;
+  BOOL (*write)(HANDLE port, const void* bytes, DWORD count, DWORD* written) = nullptr;
+};
+sSERIALCALLS SetSerialCalls(sSERIALCALLS calls);

@@ -1,0 +1,163 @@
+// Alarms: their texts, how often they print, the serial signal, and the page.
+#include <gtest/gtest.h>
+
+#include "support/alarm.h"
+#include "support/text_convert.h"
+#include "tests/common/png_writer.h"
+#include "tests/common/test_support.h"
+
+using namespace rxtest;
+
+namespace {
+
+// The environment's alarm settings as a test sets them, with a clock of its own.
+struct AlarmSetup {
+  TempDir dir;
+  LogbookIn logbook{dir.path()};
+  AnsiString printer1, printer2, port;
+  int timeDiff = 0;
+  DCB dcb = {};
+  TCriticalSection lock;
+  double now = 45000.0;  // days
+  sALARMBINDING previous = SetAlarmBinding({&printer1, &printer2, &timeDiff, &port, &dcb, &lock});
+  AlarmClock previousClock = SetAlarmClock([this] { return now; });
+  ~AlarmSetup() {
+    SetAlarmBinding(previous);
+    SetAlarmClock(previousClock);
+  }
+  std::vector<std::string> lines() {
+    std::vector<std::string> all;
+    for (const auto& f : ListFiles(dir.path()))
+      for (const auto& l : SplitLines(ReadFileBytes(dir / f))) all.push_back(l.substr(l.find(" ? ") + 3));
+    return all;
+  }
+};
+
+// Printer names no machine has: each printout attempt leaves its failure in the logbook.
+size_t Printouts(const std::vector<std::string>& lines) {
+  size_t n = 0;
+  for (const auto& l : lines) n += l.rfind("Printer selected is not valid: ", 0) == 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(Alarm, DeviceErrorTextsJoinTheMessage) {
+  AlarmSetup a;
+  RaiseAlarm("PRINT", "Device TEST", 25, 7);
+  RaiseAlarm("PRINT", "Device TEST", 40, 0);
+  RaiseAlarm("INITIALIZE", "Failed to create dir. x", 0, 0);
+  RaiseAlarm("PRINT", "Device TEST", -2, 0);
+  EXPECT_EQ(a.lines(), (std::vector<std::string>{"ALARM: Device TEST error 25: " + AnsiToUtf8("ΤΕΛΟΣ ΧΑΡΤΙΟΥ"),
+                                                 "ALARM: Device TEST error 40: Unknown error",
+                                                 "ALARM: Failed to create dir. x", "ALARM: Device TEST"}));
+  EXPECT_EQ(DeviceErrorText(1), "Wrong number of fields");
+  EXPECT_EQ(DeviceErrorText(8), "Unknown error");
+  EXPECT_EQ(DeviceErrorText(37), "Bad character in stream");
+  EXPECT_EQ(DeviceErrorText(38), "Unknown error");
+}
+
+TEST(Alarm, TheSameMessagePrintsOncePerIntervalOnBothPrinters) {
+  AlarmSetup a;
+  a.printer1 = "RX-NO-PRINTER-1";
+  a.printer2 = "RX-NO-PRINTER-2";
+  a.timeDiff = 60;
+  RaiseAlarm("K", "Paper out", 0, 0);
+  a.now += 30.0 / 86400;
+  RaiseAlarm("K", "PAPER OUT", 0, 0);  // the same message in other letters, within the interval
+  EXPECT_EQ(Printouts(a.lines()), 2u);
+  a.now += 31.0 / 86400;
+  RaiseAlarm("K", "paper out", 0, 0);
+  EXPECT_EQ(Printouts(a.lines()), 4u);
+  a.timeDiff = 0;
+  a.now += 1;
+  RaiseAlarm("K", "paper out", 0, 0);
+  EXPECT_EQ(Printouts(a.lines()), 4u);
+}
+
+TEST(Alarm, WithoutPrintersTheTimeOfPrintingStillMoves) {
+  AlarmSetup a;
+  a.timeDiff = 60;
+  RaiseAlarm("K", "No printer yet", 0, 0);  // nothing to print on, yet it counts as printed now
+  a.printer1 = "RX-NO-PRINTER-1";
+  a.now += 10.0 / 86400;
+  RaiseAlarm("K", "No printer yet", 0, 0);
+  EXPECT_EQ(Printouts(a.lines()), 0u);
+  a.now += 60.0 / 86400;
+  RaiseAlarm("K", "No printer yet", 0, 0);
+  EXPECT_EQ(Printouts(a.lines()), 1u);
+}
+
+TEST(Alarm, TheSerialSignalIsThreeBytesAfterTheLock) {
+  AlarmSetup a;
+  a.port = "\\\\.\\COM77";
+  RaiseAlarm("K", "Signal", 0, 0);
+  EXPECT_EQ(a.lines(), (std::vector<std::string>{"ALARM: Signal", "Could not open \\\\.\\COM77, error 2"}));
+
+  // No serial device can exist here: a file stands for the port and keeps what was sent.
+  static AnsiString sink;
+  sink = a.dir / "port.bin";
+  sSERIALCALLS previous = SetSerialCalls(
+      {[](const char*) {
+         return CreateFileW(AnsiToWide(sink).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+       },
+       [](HANDLE, DCB* settings) { return settings->DCBlength == sizeof(DCB) ? TRUE : FALSE; },
+       [](HANDLE port, const void* bytes, DWORD count, DWORD* written) {
+         return WriteFile(port, bytes, count, written, nullptr);
+       }});
+  a.dcb.DCBlength = sizeof(DCB);
+  RaiseAlarm("K", "Signal", 0, 0);
+  SetSerialCalls(previous);
+  EXPECT_EQ(ReadFileBytes(sink), std::string("\xFF\x01\x01", 3));
+}
+
+TEST(AlarmPage, LinesSizesAndCentring) {
+  const int width = 1240, ppi = 150;  // an A4-like page at 150 dpi
+  HDC screen = GetDC(nullptr);
+  HDC page = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -900;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(page, bitmap);
+  RECT all = {0, 0, width, 900};
+  FillRect(page, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  {
+    TCanvas canvas(page);
+    DrawAlarmPage(canvas, width, ppi, "2024-01-31 14:05", "Failed to create dir. C:\\ProgramData\\Corvanel");
+    ASSERT_EQ(canvas.drawn.size(), 6u);
+    const int sizes[] = {20, 20, 20, 14, 16, 9};
+    const int h = canvas.drawn[1].y - canvas.drawn[0].y;
+    EXPECT_EQ(h % 2, 0);
+    for (size_t i = 0; i < 6; ++i) {
+      const auto& d = canvas.drawn[i];
+      EXPECT_EQ(d.size, sizes[i]) << d.text;
+      EXPECT_EQ(d.x, (width - d.width) / 2) << d.text;
+      if (i < 5) {
+        EXPECT_EQ(d.y, 3 * (h / 2) + static_cast<int>(i) * h) << d.text;
+      }
+    }
+    EXPECT_EQ(canvas.drawn[5].y, 3 * (h / 2) + 5 * h + 10);
+    EXPECT_EQ(canvas.drawn[1].text, "ΠΡΟΣΟΧΗ!!!");
+    EXPECT_EQ(canvas.drawn[5].text, kSupplierWebAddress);
+  }
+  GdiFlush();
+  // The grey rule across the middle two thirds.
+  const auto* px = static_cast<const unsigned char*>(bits);
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * 900 * 3);
+  for (size_t i = 0; i < static_cast<size_t>(width) * 900; ++i) {
+    rgb[i * 3] = px[i * 4 + 2];
+    rgb[i * 3 + 1] = px[i * 4 + 1];
+    rgb[i * 3 + 2] = px[i * 4];
+  }
+  CreateDirectoryW(AnsiToWide(ExeDir() + "\\..\\screenshots").c_str(), nullptr);
+  EXPECT_TRUE(WritePng(ExeDir() + "\\..\\screenshots\\alarm-page.png", width, 900, rgb));
+  SelectObject(page, old);
+  DeleteObject(bitmap);
+  DeleteDC(page);
+  ReleaseDC(nullptr, screen);
+}
