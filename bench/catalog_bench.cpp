@@ -4,6 +4,8 @@
 //   catalog_bench [repeats]
 #include <windows.h>
 
+#include "bench/bench_clock.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -15,17 +17,6 @@
 #include "support/text_convert.h"
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 void Remove(const AnsiString& file) {
   for (const char* suffix : {"", "-wal", "-shm"}) DeleteFileA((file + suffix).c_str());

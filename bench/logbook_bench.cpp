@@ -5,6 +5,8 @@
 //   logbook_bench child <mode> <dir> <lines>   one writer process
 #include <windows.h>
 
+#include "bench/bench_clock.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,17 +16,6 @@
 #include "support/text_convert.h"
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 std::string Line(long i) { return "bench line " + std::to_string(i) + " " + std::string(60, 'x'); }
 

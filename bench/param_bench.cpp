@@ -4,6 +4,8 @@
 // a bare pugixml save.
 //   param_bench [printer-map entries] [repeats]
 #include <windows.h>
+
+#include "bench/bench_clock.h"
 #include <shlwapi.h>
 
 #include <cstdio>
@@ -15,17 +17,6 @@
 #include "support/text_convert.h"
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 std::string GenerateFile(int entries) {
   std::string x = "<?xml version=\"1.0\"?>\n<Marvolen>\n";

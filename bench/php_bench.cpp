@@ -6,6 +6,8 @@
 // timed on the same machine by scripts/bench.
 #include <windows.h>
 
+#include "bench/bench_clock.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -16,17 +18,6 @@
 #include "tests/common/zip_builder.h"
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / static_cast<double>(freq.QuadPart);
-}
 
 std::vector<sZIPITEM> PhpLikeItems() {
   std::mt19937 random(8);

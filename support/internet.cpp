@@ -162,8 +162,7 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
   return false;
 }
 
-bool iCINTERNET::ReadData(AnsiString& body) {
-  body.clear();
+bool iCINTERNET::ReadChunks(const std::function<bool(const char*, DWORD)>& take) {
   char buffer[1024];
   for (;;) {
     DWORD got = 0;
@@ -172,26 +171,28 @@ bool iCINTERNET::ReadData(AnsiString& body) {
       return false;
     }
     if (got == 0) return true;
-    body.append(buffer, got);
+    if (!take(buffer, got)) return false;
   }
 }
 
+bool iCINTERNET::ReadData(AnsiString& body) {
+  body.clear();
+  return ReadChunks([&](const char* bytes, DWORD count) {
+    body.append(bytes, count);
+    return true;
+  });
+}
+
 bool iCINTERNET::ReadData(TStream& stream) {
-  char buffer[1024];
   int total = 0;
-  for (;;) {
-    DWORD got = 0;
-    if (!InternetReadFile(requestHandle, buffer, 1023, &got)) {
-      lastError = static_cast<int>(GetLastError());
-      return false;
-    }
-    if (got == 0) return true;
+  return ReadChunks([&](const char* bytes, DWORD count) {
     try {
-      stream.WriteBuffer(buffer, got);
+      stream.WriteBuffer(bytes, count);
     } catch (const EStreamError&) {
       return false;
     }
-    total += static_cast<int>(got);
+    total += static_cast<int>(count);
     if (onProgress) onProgress(total);
-  }
+    return true;
+  });
 }

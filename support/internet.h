@@ -57,6 +57,8 @@ class iCINTERNET {
   bool Fail(const char* what);
   bool ReadStatus();
   void CloseRequest();
+  // Reads the answer chunk by chunk until its end; take says whether to go on.
+  bool ReadChunks(const std::function<bool(const char*, DWORD)>& take);
 };
 
 // Every byte but letters, digits and "-._~" as "%xx" in lower-case hexadecimal.

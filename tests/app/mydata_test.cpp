@@ -32,9 +32,7 @@ struct MyF {
     form.EditKat.SetText(store);
     MessageBoxRecorder boxes;
     form.Button1Click();
-    std::vector<AnsiString> texts;
-    for (const auto& b : boxes.shown) texts.push_back(b.text);
-    return texts;
+    return boxes.texts();
   }
   bool registryWritten() {
     TRegistry reg(m.registry.localMachine());

@@ -31,16 +31,12 @@ struct Php {
     form.Edit1.SetText(archive);
     MessageBoxRecorder boxes;
     form.InstallPhp8();
-    std::vector<AnsiString> texts;
-    for (const auto& b : boxes.shown) texts.push_back(b.text);
-    return texts;
+    return boxes.texts();
   }
   std::vector<AnsiString> check() {
     MessageBoxRecorder boxes;
     form.CheckPhp8();
-    std::vector<AnsiString> texts;
-    for (const auto& b : boxes.shown) texts.push_back(b.text);
-    return texts;
+    return boxes.texts();
   }
 };
 

@@ -134,6 +134,12 @@ MessageBoxRecorder::MessageBoxRecorder(std::deque<int> answers) : answers_(std::
 
 MessageBoxRecorder::~MessageBoxRecorder() { Application().SetMessageResponder(std::move(previous_)); }
 
+std::vector<AnsiString> MessageBoxRecorder::texts() const {
+  std::vector<AnsiString> t;
+  for (const auto& b : shown) t.push_back(b.text);
+  return t;
+}
+
 EventLogRecorder::EventLogRecorder() {
   previous_ = SetEventLogSink([this](const AnsiString& text) { texts.push_back(text); });
 }

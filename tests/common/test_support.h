@@ -67,6 +67,8 @@ class MessageBoxRecorder {
   explicit MessageBoxRecorder(std::deque<int> answers = {});
   ~MessageBoxRecorder();
   std::vector<sSHOWNBOX> shown;
+  // The texts shown, in order.
+  std::vector<AnsiString> texts() const;
 
  private:
   std::deque<int> answers_;
