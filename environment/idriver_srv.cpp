@@ -71,6 +71,7 @@ cENVIRON::~cENVIRON() {
   SetLogbookBinding({&DataDir, nullptr});
   if (alarmBound) SetAlarmBinding(previousAlarm);
   for (auto& lock : locks) lock.reset();
+  Detect.reset();
   if (DolvaneLibrary) FreeLibrary(DolvaneLibrary);
   if (ScannerLibrary) FreeLibrary(ScannerLibrary);
   DolvaneLibrary = ScannerLibrary = nullptr;

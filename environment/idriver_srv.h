@@ -8,11 +8,14 @@
 
 #include <pugixml.hpp>
 
+#include "environment/detect_profiles.h"
 #include "environment/devices.h"
 #include "environment/env_sources.h"
 #include "environment/esend_profiles.h"
+#include "environment/file_checks.h"
 #include "environment/general_settings.h"
 #include "environment/printer_map.h"
+#include "environment/reference_tables.h"
 #include "environment/service_settings.h"
 #include "platform/critical_section.h"
 #include "storage/db_connection.h"
@@ -127,6 +130,23 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   PrinterTable FileMap;
   EsProfileTable EsProfiles;
   EinvProfileTable EinvProfiles;
+  VatModelTable EsVatModel;
+  TextTable EsCurrency;
+  IntTable EsFuel;
+  MyDataTable EsFimasMyData;
+  std::set<AnsiString> EsNonSenseAfm;
+  AfmAssocTable EsAfmAssoc;
+  ParastatTable EsParastat;
+  ForPayTable ForPayTerminals;
+  CompanyTable CompanyData;
+  DeviceKeyTable EafdssKeys;
+  cFILECHECKS FileChecks;
+  TextTable SeparateMap;
+  std::map<AnsiString, cVTCOPYDATA> DestKeyData;
+  cBATCHVAR BatchVar;
+  std::unique_ptr<cDETECT> Detect;  // made by the first load
+  // The data area the device-key library reads while it deciphers.
+  unsigned char KeyDataArea[256] = {};
 
   // The internal catalog database, and a second connection of the suite's programs.
   cDBCONNECTION DbConnections[2];
