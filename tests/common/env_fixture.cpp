@@ -37,4 +37,16 @@ std::unique_ptr<cENVIRON> EnvMachine::make(const AnsiString& exeName, bool inter
   return std::make_unique<cENVIRON>(interactive, sources(exeName));
 }
 
+pugi::xml_node EnvDocument::root(const std::string& body) {
+  doc.load_string(("<Marvolen>" + body + "</Marvolen>").c_str());
+  return doc.child("Marvolen");
+}
+
+std::string EnvDocument::log() const {
+  std::string all;
+  for (const auto& f : ListFiles(m.dataDir()))
+    if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(m.dataDir() + "\\" + f);
+  return all;
+}
+
 }  // namespace rxtest

@@ -26,4 +26,15 @@ struct EnvMachine {
   std::unique_ptr<cENVIRON> make(const AnsiString& exeName = "rondex-install.exe", bool interactive = true);
 };
 
+// An environment on a machine of its own and a parameter document to hand its loaders.
+struct EnvDocument {
+  EnvMachine m;
+  std::unique_ptr<cENVIRON> env = m.make();
+  pugi::xml_document doc;
+  // The document's root after loading "<Marvolen>" + body + "</Marvolen>".
+  pugi::xml_node root(const std::string& body);
+  // Everything the logbook holds for this machine.
+  std::string log() const;
+};
+
 }  // namespace rxtest

@@ -6,25 +6,7 @@
 
 using namespace rxtest;
 
-namespace {
-
-struct Loaded {
-  EnvMachine m;
-  std::unique_ptr<cENVIRON> env = m.make();
-  pugi::xml_document doc;
-  pugi::xml_node root(const std::string& body) {
-    EXPECT_TRUE(doc.load_string(("<Marvolen>" + body + "</Marvolen>").c_str()));
-    return doc.child("Marvolen");
-  }
-  std::string log() {
-    std::string all;
-    for (const auto& f : ListFiles(m.dataDir()))
-      if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(m.dataDir() + "\\" + f);
-    return all;
-  }
-};
-
-}  // namespace
+using Loaded = EnvDocument;
 
 TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
   Loaded l;

@@ -5,20 +5,7 @@
 
 using namespace rxtest;
 
-namespace {
-
-// An environment and a parameter document to hand its loaders.
-struct Sections {
-  EnvMachine m;
-  std::unique_ptr<cENVIRON> env = m.make();
-  pugi::xml_document doc;
-  pugi::xml_node root(const std::string& body) {
-    EXPECT_TRUE(doc.load_string(("<Marvolen>" + body + "</Marvolen>").c_str()));
-    return doc.child("Marvolen");
-  }
-};
-
-}  // namespace
+using Sections = EnvDocument;
 
 TEST(CommandLine, QuotedAndPlainWords) {
   const struct {
