@@ -33,7 +33,7 @@ void TForm2::FormCreate() {
     Edit1.SetItemIndex(0);
 
     {
-      TRegistry reg(env.LocalMachine());
+      TRegistry reg(env.LocalMachine(), kSuiteRegistryView);
       if (reg.OpenKeyReadOnly("SOFTWARE\\Corvanel\\Pelandor")) {
         AnsiString geo, number;
         reg.ReadString("GeoLocation", geo);

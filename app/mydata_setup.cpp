@@ -37,7 +37,7 @@ void TForm2::Button1Click() {
     ShowMessageBox(AnsiString("Δεν υπάρχει το αρχείο: ") + kScriptFile, kStepMessageFlags);
     return;
   }
-  auto registry = std::make_unique<TRegistry>(Env().LocalMachine());
+  auto registry = std::make_unique<TRegistry>(Env().LocalMachine(), kSuiteRegistryView);
   auto script = std::make_unique<TMemoryStream>();
   try {
     std::unique_ptr<iADOCONNECTION> connection = NewAdoConnection();

@@ -5,7 +5,7 @@
 
 void cENVIRON::ReadMyPath() {
   AnsiString value;
-  TRegistry reg(sources.localMachine);
+  TRegistry reg(sources.localMachine, kSuiteRegistryView);
   if (reg.OpenKeyReadOnly("\\SOFTWARE\\Corvanel") && reg.ReadString("MyPath", value) && !value.empty())
     MyPath = value;
   else
@@ -22,7 +22,7 @@ void cENVIRON::ReadLanguage() {
 
 void cENVIRON::ReadGeoLocation() {
   AnsiString value;
-  TRegistry reg(sources.localMachine);
+  TRegistry reg(sources.localMachine, kSuiteRegistryView);
   if (reg.OpenKeyReadOnly("SOFTWARE\\Corvanel\\Pelandor") && reg.ReadString("GeoLocation", value))
     GeoLocation = value;
 }

@@ -7,11 +7,11 @@ void cENVIRON::DetectGhostscript() {
   if (Ps2PdfCmd.empty()) {
     std::vector<AnsiString> versions;
     {
-      TRegistry reg(sources.localMachine);
+      TRegistry reg(sources.localMachine, kSuiteRegistryView);
       if (reg.OpenKeyReadOnly("SOFTWARE\\GPL Ghostscript")) versions = reg.GetKeyNames();
     }
     AnsiString dll;
-    TRegistry reg(sources.localMachine);
+    TRegistry reg(sources.localMachine, kSuiteRegistryView);
     if (!versions.empty() && reg.OpenKeyReadOnly("SOFTWARE\\GPL Ghostscript\\" + versions.back()))
       reg.ReadString("GS_DLL", dll);
     if (!dll.empty()) {

@@ -15,7 +15,7 @@ std::wstring KeyPath(const AnsiString& key) {
 bool TRegistry::OpenKeyReadOnly(const AnsiString& key) {
   CloseKey();
   HKEY h = nullptr;
-  lastError_ = RegOpenKeyExW(root_, KeyPath(key).c_str(), 0, KEY_READ, &h);
+  lastError_ = RegOpenKeyExW(root_, KeyPath(key).c_str(), 0, KEY_READ | view_, &h);
   if (lastError_ != ERROR_SUCCESS) return false;
   key_ = h;
   return true;
@@ -27,9 +27,9 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
   std::wstring path = KeyPath(key);
   if (canCreate)
     lastError_ = RegCreateKeyExW(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_READ | KEY_WRITE, nullptr, &h, nullptr);
+                                 KEY_READ | KEY_WRITE | view_, nullptr, &h, nullptr);
   else
-    lastError_ = RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ | KEY_WRITE, &h);
+    lastError_ = RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ | KEY_WRITE | view_, &h);
   if (lastError_ != ERROR_SUCCESS) return false;
   key_ = h;
   return true;

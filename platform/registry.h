@@ -8,9 +8,18 @@
 
 #include "support/ansi_string.h"
 
+// The suite's programs are 32-bit, so on 64-bit Windows their keys under
+// HKEY_LOCAL_MACHINE\SOFTWARE live in the 32-bit view (WOW6432Node). Both of
+// our builds open those keys in that view, so the 64-bit exe reads and writes
+// what the suite's programs do; 32-bit Windows, XP included, ignores the flag.
+// Keys outside SOFTWARE (SYSTEM\CurrentControlSet) and HKEY_CURRENT_USER keys
+// are shared by both views and are opened without it.
+constexpr REGSAM kSuiteRegistryView = KEY_WOW64_32KEY;
+
 class TRegistry {
  public:
-  explicit TRegistry(HKEY root = HKEY_CURRENT_USER) : root_(root) {}
+  // view: 0 for the process's own view, or kSuiteRegistryView.
+  explicit TRegistry(HKEY root = HKEY_CURRENT_USER, REGSAM view = 0) : root_(root), view_(view) {}
   ~TRegistry() { CloseKey(); }
   TRegistry(const TRegistry&) = delete;
   TRegistry& operator=(const TRegistry&) = delete;
@@ -40,6 +49,7 @@ class TRegistry {
 
  private:
   HKEY root_;
+  REGSAM view_;
   HKEY key_ = nullptr;
   mutable DWORD lastError_ = 0;
 };

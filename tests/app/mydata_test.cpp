@@ -5,6 +5,7 @@
 #include "platform/registry.h"
 #include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
+#include "tests/common/store_seed.h"
 #include "tests/doubles/ado_double.h"
 
 using namespace rxtest;
@@ -106,6 +107,29 @@ TEST(MyF, ARegistryKeyThatCannotBeOpenedIsReported) {
   cADODOUBLE sql;
   EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{"Could not open registry!"});
   EXPECT_EQ(sql.server.calls.back(), "exec");  // the script ran
+}
+
+TEST(MyF, TheValuesLandInTheSuites32BitRegistryView) {
+  // The real HKEY_LOCAL_MACHINE of this prefix, which has both views as a 64-bit store PC has.
+  const char* names[] = {"MyDataConnectionString", "EafdssImportPath", "ImportMoveFiles", "ListenPort"};
+  const AnsiString key = "SOFTWARE\\Corvanel\\Pelandor";
+  auto clear = [&] {
+    for (const char* name : names)
+      for (REGSAM view : {REGSAM(KEY_WOW64_32KEY), REGSAM(KEY_WOW64_64KEY)}) DeleteMachineValue(view, key, name);
+  };
+  clear();
+  MyF f;
+  WriteFileBytes(f.work / "MyData_Script.sql", kScript);
+  sENVSOURCES s = f.m.sources();
+  s.localMachine = HKEY_LOCAL_MACHINE;
+  cENVIRON machine(true, s);
+  cADODOUBLE sql;
+  EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{"Finished. Please reopen Nerivox!"});
+  for (const char* name : names) {
+    EXPECT_TRUE(MachineValueExists(KEY_WOW64_32KEY, key, name)) << name;
+    EXPECT_FALSE(MachineValueExists(KEY_WOW64_64KEY, key, name)) << name;
+  }
+  clear();
 }
 
 TEST(MyF, WinesOwnAdoGivesAClearMessage) {

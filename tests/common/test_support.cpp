@@ -51,9 +51,6 @@ std::vector<AnsiString> ListFiles(const AnsiString& folder) {
   return names;
 }
 
-namespace {
-std::atomic<int> g_counter{0};
-
 void RemoveTree(const std::wstring& path) {
   WIN32_FIND_DATAW f;
   HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &f);
@@ -73,6 +70,10 @@ void RemoveTree(const std::wstring& path) {
   }
   RemoveDirectoryW(path.c_str());
 }
+
+namespace {
+std::atomic<int> g_counter{0};
+
 
 std::wstring UniqueName(const wchar_t* stem) {
   return std::wstring(stem) + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++g_counter) +

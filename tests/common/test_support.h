@@ -21,6 +21,8 @@ std::string ReadFileBytes(const AnsiString& path);
 void WriteFileBytes(const AnsiString& path, const std::string& bytes);
 bool PathExists(const AnsiString& path);
 std::vector<AnsiString> ListFiles(const AnsiString& folder);
+// Deletes a folder with everything in it, read-only files included.
+void RemoveTree(const std::wstring& path);
 
 // A new empty folder under %TEMP%, removed with everything in it at the end.
 class TempDir {

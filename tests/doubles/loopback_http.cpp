@@ -37,18 +37,19 @@ std::string ReadRequest(SOCKET s) {
 }
 }  // namespace
 
-cLOOPBACKHTTP::cLOOPBACKHTTP() {
+cLOOPBACKHTTP::cLOOPBACKHTTP(int port) {
   static cWSA wsa;
   SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   listener_ = listener;
   sockaddr_in addr = {};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // 127.0.0.1 only
-  addr.sin_port = 0;
-  bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  int len = sizeof addr;
-  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  addr.sin_port = htons(static_cast<u_short>(port));
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    int len = sizeof addr;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
   listen(listener, 8);
   thread_ = std::thread([this] { Serve(); });
 }

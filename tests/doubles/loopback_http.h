@@ -10,7 +10,8 @@
 
 class cLOOPBACKHTTP {
  public:
-  cLOOPBACKHTTP();
+  // port 0 takes any free one; port() is 0 when the given one was taken.
+  explicit cLOOPBACKHTTP(int port = 0);
   ~cLOOPBACKHTTP();
   cLOOPBACKHTTP(const cLOOPBACKHTTP&) = delete;
   cLOOPBACKHTTP& operator=(const cLOOPBACKHTTP&) = delete;

@@ -1,14 +1,13 @@
 // "QM μητρική" end to end: the real rondex-install.exe in this Wine prefix,
 // seeded as a chain store's computer, driven through its window.
 #include <gtest/gtest.h>
-#include <shlobj.h>
-#include <sqlite3.h>
 
 #include "app/control_ids.h"
 #include "environment/env_constants.h"
 #include "paramstore/param_store.h"
 #include "support/file_utils.h"
 #include "support/text_convert.h"
+#include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/doubles/window_driver.h"
 
@@ -16,68 +15,25 @@ using namespace rxtest;
 
 namespace {
 
-const std::string kParameterFile =
-    "<?xml version=\"1.0\"?>\n<Marvolen>\n"
-    "\t<EsPostUrl>proxytax://127.0.0.3</EsPostUrl>\n"
-    "\t<Model>\n\t\t<TEST>\n\t\t\t<S11>DAD00000000</S11>\n\t\t</TEST>\n\t</Model>\n"
-    "\t<EsProfiles>\n\t\t<_1>\n\t\t\t<EsAlias>QM INVOICE</EsAlias>\n\t\t\t<ESendIssuerAfm>094000000</ESendIssuerAfm>\n"
-    "\t\t</_1>\n\t</EsProfiles>\n"
-    "\t<PrinterMap>\n"
-    "\t\t<p1>\n\t\t\t<Key>MARVOLEN</Key>\n\t\t\t<Eafdss>OLD1</Eafdss>\n\t\t\t<Eafdss2>OLD2</Eafdss2>\n\t\t</p1>\n"
-    "\t\t<p2>\n\t\t\t<Key>Marvolen2</Key>\n\t\t\t<QrCodeDraw>0</QrCodeDraw>\n\t\t</p2>\n"
-    "\t\t<p3>\n\t\t\t<Key>LASER1</Key>\n\t\t\t<Eafdss>OLD1</Eafdss>\n\t\t\t<QrCodeDraw>1</QrCodeDraw>\n\t\t</p3>\n"
-    "\t</PrinterMap>\n"
-    "</Marvolen>\n";
-
-AnsiString DataDir() {
-  wchar_t path[MAX_PATH + 1] = {0};
-  SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
-  return WideToAnsi(path) + "\\Corvanel\\marvolen";
-}
-
-void SetMachineValue(const wchar_t* key, const wchar_t* name, const std::wstring* value) {
-  HKEY h = nullptr;
-  RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
-  if (value)
-    RegSetValueExW(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value->c_str()),
-                   static_cast<DWORD>((value->size() + 1) * sizeof(wchar_t)));
-  else
-    RegDeleteValueW(h, name);
-  RegCloseKey(h);
-}
+const std::string kParameterFile = StoreParameterFile("127.0.0.3");
 
 // A store's computer: the install folder with marvolen.xml, the registry
-// values and the devices in the catalog; put back as it was at the end.
+// values and the devices in the catalog; the registry put back at the end.
 struct SeededStore {
   TempDir dir;
   AnsiString install = dir / "Corvanel";
   std::string logBefore;
 
   SeededStore() {
-    CreateDirectoryW(AnsiToWide(install).c_str(), nullptr);
-    WriteFileBytes(install + "\\marvolen.xml", kParameterFile);
-    std::wstring myPath = AnsiToWide(install), geo = L"KAT0123 Athens";
-    SetMachineValue(L"SOFTWARE\\Corvanel", L"MyPath", &myPath);
-    SetMachineValue(L"SOFTWARE\\Corvanel\\Pelandor", L"GeoLocation", &geo);
-    ForceDirectories(DataDir() + "\\userdata");
-    sqlite3* db = nullptr;
-    sqlite3_open(AnsiToUtf8(DataDir() + "\\userdata\\catalog.db3").c_str(), &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE IF NOT EXISTS qmfirstd (S11 VARCHAR(11) COLLATE NOCASE PRIMARY KEY, Z4 INTEGER NOT NULL );"
-                 "DELETE FROM qmfirstd;"
-                 "INSERT INTO qmfirstd VALUES ('DAD00000123', 1), ('  ', 2), ('ABC12345678', 3);",
-                 nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    std::string error;
+    if (!SeedStore({install, kParameterFile}, error)) ADD_FAILURE() << error;
     logBefore = Logbooks();
   }
-  ~SeededStore() {
-    SetMachineValue(L"SOFTWARE\\Corvanel", L"MyPath", nullptr);
-    SetMachineValue(L"SOFTWARE\\Corvanel\\Pelandor", L"GeoLocation", nullptr);
-  }
+  ~SeededStore() { UnseedStoreRegistry(); }
   static std::string Logbooks() {
     std::string all;
-    for (const auto& f : ListFiles(DataDir()))
-      if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(DataDir() + "\\" + f);
+    for (const auto& f : ListFiles(StoreDataDir()))
+      if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(StoreDataDir() + "\\" + f);
     return all;
   }
   std::string file() const { return ReadFileBytes(install + "\\marvolen.xml"); }
@@ -122,6 +78,8 @@ TEST(QmWorkflow, AChainStoreIsPreparedThroughTheWindow) {
   cWINDOWDRIVER& w = *app.driver;
   ASSERT_NE(w.WaitForMainWindow(60000), nullptr);
 
+  // The suite keeps its values in the 32-bit registry view only; both builds find them there.
+  EXPECT_FALSE(MachineValueExists(KEY_WOW64_64KEY, "SOFTWARE\\Corvanel\\Pelandor", "GeoLocation"));
   EXPECT_EQ(w.Text(IDC_EDITKAT), "0123");
   EXPECT_EQ(w.Text(IDC_EDITIP), "127.0.0.3");
   EXPECT_EQ(w.Text(IDC_EDITAFM), "094000000");
