@@ -2,6 +2,7 @@
 #include "app/form2.h"
 #include "support/message_box.h"
 #include "support/run_exe.h"
+#include "support/staging_folder.h"
 #include "support/text_convert.h"
 #include "support/zip_archive.h"
 
@@ -20,34 +21,54 @@ void TForm2::InstallPhp8() {
   }
   int count = 0;
   int result = zip.ItemCount(count);
-  if (result == ZR_OK) result = zip.SetBaseFolder(AnsiToWide(PhpBase));
+  // The items are unpacked beside the runtime's folder and moved in only when
+  // every one of them succeeded: a partial C:\php8 would be taken by every
+  // later press for an installed runtime.
+  const std::wstring folderName = AnsiToWide(PhpFolder.substr(PhpFolder.find_last_of("\\/") + 1));
+  cSTAGINGFOLDER staging(AnsiToWide(PhpBase), L"~" + folderName + L".rondex-unpack");
+  DWORD error = 0;
+  if (result == ZR_OK) result = staging.Create(error) ? zip.SetBaseFolder(staging.Path()) : ZR_NOFILE;
   if (result != ZR_OK) {
     ShowComposed(context, "ZIP error: " + ZipResultText(result));
     return;
   }
-  for (int i = 0; i < count; ++i) {
+  bool complete = true;
+  for (int i = 0; i < count && complete; ++i) {
     AnsiString name;
     unsigned long long size = 0;
     result = zip.GetItem(i, name, size);
     if (result != ZR_OK) {
       ShowComposed(context, StrFormat("Item %d ZIP error: ", i) + ZipResultText(result));
-      break;
-    }
-    if (size == 0) continue;
-    result = zip.UnpackItem(i);
-    if (result != ZR_OK) {
+      complete = false;
+    } else if (size != 0 && (result = zip.UnpackItem(i)) != ZR_OK) {
       ShowComposed(context, StrFormat("Item %d ZIP error for ", i) + name + ": " + ZipResultText(result));
-      break;
+      complete = false;
     }
   }
   zip.Close();
+  if (complete && !staging.Commit(folderName, error))
+    ShowComposed(context, StrFormat("Could not move the unpacked items into %s, error %lu", PhpBase.c_str(),
+                                    static_cast<unsigned long>(error)));
   ShowMessageBox("PHP8 installation job finished!", kStepMessageFlags);
 }
 
 void TForm2::CheckPhp8() {
   AnsiString out, err, error;
-  if (!RunExeWait(PhpCheckCommand, &out, &err, &error, 300, nullptr)) {
+  DWORD exitCode = 0;
+  if (!RunExeWait(PhpCheckCommand, &out, &err, &error, 300, nullptr, &exitCode)) {
     ShowMessageBox(error, kStepMessageFlags);
+    return;
+  }
+  // A runtime that cannot start (0xC0000135: a DLL it needs is missing) ends
+  // at once and prints nothing; that is no working PHP.
+  const char* context = "TForm2::CheckPhp8";
+  if (exitCode != 0) {
+    ShowComposed(context, StrFormat("PHP does not work: '%s' ended with exit code 0x%08lX", PhpCheckCommand.c_str(),
+                                    static_cast<unsigned long>(exitCode)));
+    return;
+  }
+  if (TrimText(out).empty()) {
+    ShowComposed(context, "PHP does not work: '" + PhpCheckCommand + "' printed no version");
     return;
   }
   ShowMessageBox("PHP seems to be ok:\r\n\r\n" + out, kStepMessageFlags);

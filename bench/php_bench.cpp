@@ -13,6 +13,7 @@
 #include <random>
 
 #include "support/run_exe.h"
+#include "support/staging_folder.h"
 #include "support/text_convert.h"
 #include "support/zip_archive.h"
 #include "tests/common/zip_builder.h"
@@ -71,6 +72,33 @@ int main(int argc, char** argv) {
   double unpack = Seconds() - t0;
   std::printf("archive: %d items, %.1f MB unpacked\n", count, bytes / 1048576.0);
   std::printf("unpack with the zip layer: %.1f ms\n", unpack * 1000);
+
+  // As InstallPhp8 does it: into a staging folder, then moved into the target.
+  const AnsiString target = folder + "\\staged";
+  CreateDirectoryA(target.c_str(), nullptr);
+  t0 = Seconds();
+  double moved = 0;
+  {
+    cSTAGINGFOLDER staging(AnsiToWide(target), L"~php8.rondex-unpack");
+    DWORD error = 0;
+    staging.Create(error);
+    zip.Open(archive);
+    zip.ItemCount(count);
+    zip.SetBaseFolder(staging.Path());
+    for (int i = 0; i < count; ++i) {
+      AnsiString name;
+      unsigned long long size = 0;
+      if (zip.GetItem(i, name, size) == ZR_OK && size) zip.UnpackItem(i);
+    }
+    zip.Close();
+    const double m0 = Seconds();
+    staging.Commit(L"php8", error);
+    moved = Seconds() - m0;
+  }
+  const double staged = Seconds() - t0;
+  std::printf("unpack into a staging folder and move in: %.1f ms (the move %.2f ms)\n", staged * 1000,
+              moved * 1000);
+  std::printf("ratio staged/direct unpack: %.2f\n", staged / unpack);
 
   char self[MAX_PATH + 1] = {0};
   GetModuleFileNameA(nullptr, self, MAX_PATH);

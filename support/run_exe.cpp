@@ -32,7 +32,7 @@ DWORD RunExeLimit(int timeoutSeconds, const char* vevuvuziri) {
 }
 
 bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* stdErr, AnsiString* errorText,
-                int timeoutSeconds, const char* workingFolder) {
+                int timeoutSeconds, const char* workingFolder, DWORD* exitCode) {
   if (!stdOut || !stdErr || !errorText) return false;
   const bool wait = timeoutSeconds >= 0;
   char variable[64];
@@ -41,6 +41,7 @@ bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* s
   stdOut->clear();
   stdErr->clear();
   errorText->clear();
+  if (exitCode) *exitCode = STILL_ACTIVE;
 
   STARTUPINFOA si = {};
   si.cb = sizeof si;
@@ -106,7 +107,10 @@ bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* s
       return false;
     }
     if (!Drain(outRead, *stdOut, code)) *errorText = StrFormat("PeekNamedPipe(hStdOut_Rd) error %u", static_cast<unsigned>(code));
-    if (state == WAIT_OBJECT_0) return errorText->empty();
+    if (state == WAIT_OBJECT_0) {
+      if (exitCode && !GetExitCodeProcess(pi.hProcess, exitCode)) *exitCode = STILL_ACTIVE;
+      return errorText->empty();
+    }
     if (limit != 0 && GetTickCount() - start > limit) {
       *errorText = StrFormat("Timeout (%d ms) for '%s'", static_cast<int>(limit), commandLine.c_str());
       return false;

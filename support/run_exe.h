@@ -21,8 +21,10 @@ class cAUTOHANDLE {
   HANDLE* variable;
 };
 
+// exitCode, when given, receives the program's exit code once it has ended
+// within the limit; the result does not depend on it, callers decide.
 bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* stdErr, AnsiString* errorText,
-                int timeoutSeconds, const char* workingFolder);
+                int timeoutSeconds, const char* workingFolder, DWORD* exitCode = nullptr);
 
 // The limit in milliseconds for a time-out in seconds (0 = no limit); with 0
 // seconds the text of VEVUVUZIRI decides, when it is set (null when not).

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <vector>
 
 #include <unzip.h>
@@ -60,16 +61,6 @@ int FromUnz(int code) {
 }
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// Makes every missing folder of a path (below an existing base).
-bool MakeFolders(const std::wstring& path) {
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (!IsSeparator(path[i]) || i == 0 || path[i - 1] == L':') continue;
-    std::wstring folder = path.substr(0, i);
-    if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -145,6 +136,19 @@ int cZIPARCHIVE::SetBaseFolder(const std::wstring& folder) {
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return ZR_NOFILE;
   base = folder;
   if (!IsSeparator(base.back())) base += L'\\';
+  std::vector<wchar_t> full(32768);
+  DWORD n = GetFullPathNameW(base.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (n == 0 || n >= full.size()) {
+    base.clear();
+    return ZR_NOFILE;
+  }
+  std::wstring absolute(full.data(), n);
+  if (absolute.compare(0, 4, L"\\\\?\\") == 0)
+    longBase = absolute;
+  else if (absolute.compare(0, 2, L"\\\\") == 0)
+    longBase = L"\\\\?\\UNC\\" + absolute.substr(2);
+  else
+    longBase = L"\\\\?\\" + absolute;
   return ZR_OK;
 }
 
@@ -169,19 +173,75 @@ int cZIPARCHIVE::GoTo(int index) {
 
 namespace {
 // Names are UTF-8 when the archive says so, else the zip format's code page 437.
-std::wstring StoredName(const unz_file_info64& info, const char* raw) {
+std::wstring StoredName(const unz_file_info64& info, const std::string& raw) {
   return (info.flag & (1u << 11)) ? Utf8ToWide(raw) : AnsiToWide(raw, 437);
 }
+
+// The current item's facts and its whole stored name, whatever its length:
+// minizip leaves a name that fills the buffer unterminated, so the length it
+// reports is asked for first.
+int CurrentItem(unzFile zip, unz_file_info64& info, std::wstring& name) {
+  int r = unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+  if (r != UNZ_OK) return FromUnz(r);
+  std::vector<char> raw(info.size_filename + 1, '\0');
+  r = unzGetCurrentFileInfo64(zip, &info, raw.data(), static_cast<uLong>(raw.size()), nullptr, 0, nullptr, 0);
+  if (r != UNZ_OK) return FromUnz(r);
+  name = StoredName(info, std::string(raw.data(), info.size_filename));
+  return ZR_OK;
+}
+
+// Windows opens a device, not a file, for these names, with any extension.
+bool IsDeviceName(const std::wstring& component) {
+  std::wstring stem = component.substr(0, component.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+  for (wchar_t& c : stem)
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"})
+    if (stem == device) return true;
+  if (stem.size() == 4 && (wcsncmp(stem.c_str(), L"COM", 3) == 0 || wcsncmp(stem.c_str(), L"LPT", 3) == 0)) {
+    const wchar_t n = stem[3];
+    return (n >= L'0' && n <= L'9') || n == L'\u00B9' || n == L'\u00B2' || n == L'\u00B3';
+  }
+  return false;
+}
+
+// A component that Windows would write as named: not a device, not made of
+// dots only, no trailing dot or blank (Windows strips them), no stream
+// separator, no wildcard or control character, not longer than a file name may be.
+bool IsPlainComponent(const std::wstring& c) {
+  if (c.size() > 255 || c.find_first_not_of(L'.') == std::wstring::npos) return false;
+  if (c.back() == L'.' || c.back() == L' ') return false;
+  for (wchar_t ch : c)
+    if (ch < 0x20 || ch == 0x7F || wcschr(L":<>\"|?*", ch)) return false;
+  return !IsDeviceName(c);
+}
 }  // namespace
+
+bool SplitSafeZipPath(const std::wstring& relative, std::vector<std::wstring>& components) {
+  components.clear();
+  std::wstring part;
+  for (size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && !IsSeparator(relative[i])) {
+      part += relative[i];
+      continue;
+    }
+    if (!part.empty()) {
+      if (!IsPlainComponent(part)) return false;
+      components.push_back(part);
+    }
+    part.clear();
+  }
+  return !components.empty();
+}
 
 int cZIPARCHIVE::GetItem(int index, AnsiString& name, unsigned long long& size) {
   int r = GoTo(index);
   if (r != ZR_OK) return r;
   unz_file_info64 info;
-  char raw[1024];
-  r = unzGetCurrentFileInfo64(static_cast<unzFile>(file), &info, raw, sizeof raw, nullptr, 0, nullptr, 0);
-  if (r != UNZ_OK) return FromUnz(r);
-  name = WideToAnsi(StoredName(info, raw));
+  std::wstring stored;
+  r = CurrentItem(static_cast<unzFile>(file), info, stored);
+  if (r != ZR_OK) return r;
+  name = WideToAnsi(stored);
   size = info.uncompressed_size;
   return ZR_OK;
 }
@@ -192,13 +252,21 @@ int cZIPARCHIVE::UnpackItem(int index) {
   if (r != ZR_OK) return r;
   auto* zip = static_cast<unzFile>(file);
   unz_file_info64 info;
-  char raw[1024];
-  r = unzGetCurrentFileInfo64(zip, &info, raw, sizeof raw, nullptr, 0, nullptr, 0);
-  if (r != UNZ_OK) return FromUnz(r);
-  const std::wstring relative = CleanZipItemName(StoredName(info, raw));
-  if (relative.empty() || IsSeparator(relative.back())) return ZR_NOFILE;
-  const std::wstring target = base + relative;
-  if (!MakeFolders(target)) return ZR_NOFILE;
+  std::wstring stored;
+  r = CurrentItem(zip, info, stored);
+  if (r != ZR_OK) return r;
+  const std::wstring relative = CleanZipItemName(stored);
+  std::vector<std::wstring> parts;
+  if (relative.empty() || IsSeparator(relative.back()) || !SplitSafeZipPath(relative, parts)) return ZR_NOFILE;
+  // The checked components joined under the "\\?\" form of the base, so that
+  // Windows takes the path as it stands and renames nothing after the check.
+  std::wstring target = longBase;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    target += parts[i];
+    if (!CreateDirectoryW(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return ZR_NOFILE;
+    target += L'\\';
+  }
+  target += parts.back();
 
   r = unzOpenCurrentFile(zip);
   if (r != UNZ_OK) return FromUnz(r);

@@ -3,6 +3,7 @@
 // over minizip's unzip interface. An item never lands outside the base
 // folder: its stored name is cleaned to a relative path first.
 #include <string>
+#include <vector>
 
 #include "support/ansi_string.h"
 
@@ -38,6 +39,12 @@ AnsiString ZipResultText(int result);
 // every parent-folder step dropped, repeatedly.
 std::wstring CleanZipItemName(const std::wstring& stored);
 
+// Splits a cleaned relative path into the components it will be written as;
+// false when a component is one Windows would not write as named (a device
+// name such as COM1 or lpt1.txt, dots only, a trailing dot or blank, ":",
+// a wildcard or control character, more than 255 characters) or there is none.
+bool SplitSafeZipPath(const std::wstring& relative, std::vector<std::wstring>& components);
+
 class cZIPARCHIVE {
  public:
   cZIPARCHIVE() = default;
@@ -51,7 +58,8 @@ class cZIPARCHIVE {
   int SetBaseFolder(const std::wstring& folder);
   // Item i (from 0): its name as stored (code page 1253) and its uncompressed size.
   int GetItem(int index, AnsiString& name, unsigned long long& size);
-  // Unpacks item i to its cleaned name below the base folder.
+  // Unpacks item i to its cleaned name below the base folder; an item whose
+  // name is not a plain file path there fails with ZR_NOFILE.
   int UnpackItem(int index);
   void Close();
 
@@ -59,5 +67,6 @@ class cZIPARCHIVE {
   int GoTo(int index);
   void* file = nullptr;  // minizip's unzFile
   std::wstring base;
+  std::wstring longBase;  // the base's full path in its "\\?\" form, ending in '\'
   int current = -1;
 };

@@ -27,6 +27,25 @@ wine_prefix() { # build-dir
   fi
   wineserver -p
   wine wineboot >/dev/null 2>&1 </dev/null || true
+  wine_ports_to_files
+}
+
+# The serial and printer ports lead to plain files of the prefix: nothing a
+# program here sends to COM1 or LPT1 reaches the machine's own ports, and a
+# test can read what would have reached a device. Wine's mount manager maps
+# the ports it finds at its start (after wineboot) and keeps the mapping of
+# HKLM\Software\Wine\Ports, so both are set.
+wine_ports_to_files() {
+  local files="$WINEPREFIX/device-files" d
+  mkdir -p "$files"
+  for d in com1 com2 com3 com4 com5 com6 com7 com8 com9 lpt1 lpt2 lpt3 lpt4 lpt5 lpt6 lpt7 lpt8 lpt9; do
+    # Named so that the file's own name is not a device name again.
+    touch "$files/port-$d"
+    if [ "$(readlink "$WINEPREFIX/dosdevices/$d" 2>/dev/null)" != "$files/port-$d" ]; then
+      wine reg add 'HKLM\Software\Wine\Ports' /v "${d^^}" /d "$files/port-$d" /f >/dev/null 2>&1 || true
+      ln -sfn "$files/port-$d" "$WINEPREFIX/dosdevices/$d"
+    fi
+  done
 }
 
 wine_stop() {

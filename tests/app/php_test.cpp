@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/form2.h"
+#include "support/file_utils.h"
 #include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
 #include "tests/common/zip_builder.h"
@@ -72,22 +73,76 @@ TEST(InstallPhp8, FailuresAreNamedAndTheClosingMessageFollowsItemFailures) {
   EXPECT_EQ(p.install(p.m.root / "text.zip"),
             std::vector<AnsiString>{"TForm2::InstallPhp8: Could not open " + (p.m.root / "text.zip")});
 
-  const AnsiString archive = p.m.root / "blocked.zip";
-  ASSERT_TRUE(BuildZip(archive, {{"php8/a.txt", "a"}, {"php8/b.txt", "b"}, {"php8/c.txt", "c"}}));
-  ASSERT_TRUE(CreateDirectoryW(AnsiToWide(p.base + "\\php8").c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW(AnsiToWide(p.base + "\\php8\\b.txt").c_str(), nullptr));
-  p.form.PhpFolder = p.base + "\\not yet";  // unpack although the folder is there
-  EXPECT_EQ(p.install(archive),
-            (std::vector<AnsiString>{"TForm2::InstallPhp8: Item 1 ZIP error for php8/b.txt: Couldn't create/open file",
-                                     "PHP8 installation job finished!"}));
-  EXPECT_TRUE(PathExists(p.base + "\\php8\\a.txt"));
-  EXPECT_FALSE(PathExists(p.base + "\\php8\\c.txt"));
-
   const AnsiString nothing = p.m.root / "nothing.zip";
   ASSERT_TRUE(BuildZip(nothing, {{"../..", "x"}}));
   EXPECT_EQ(p.install(nothing),
             (std::vector<AnsiString>{"TForm2::InstallPhp8: Item 0 ZIP error for ../..: Couldn't create/open file",
                                      "PHP8 installation job finished!"}));
+
+  // No folder to unpack under: the step ends without its closing message.
+  p.form.PhpBase = p.m.root / "no drive\\";
+  EXPECT_EQ(p.install(p.m.root / "nothing.zip"),
+            std::vector<AnsiString>{"TForm2::InstallPhp8: ZIP error: Couldn't create/open file"});
+}
+
+namespace {
+// An archive of stored items whose given item's data no longer matches its checksum.
+void DamageItemData(const AnsiString& archive, const std::string& data) {
+  std::string bytes = ReadFileBytes(archive);
+  size_t at = bytes.find(data);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] ^= 0x20;
+  WriteFileBytes(archive, bytes);
+}
+// An archive whose central directory entry of the second item is damaged.
+void DamageSecondDirectoryEntry(const AnsiString& archive) {
+  std::string bytes = ReadFileBytes(archive);
+  size_t first = bytes.find("PK\x01\x02");
+  size_t second = bytes.find("PK\x01\x02", first + 4);
+  ASSERT_NE(second, std::string::npos);
+  bytes[second + 2] = 0x07;
+  WriteFileBytes(archive, bytes);
+}
+}  // namespace
+
+TEST(InstallPhp8, AFailedUnpackLeavesNoPhpFolderAndTheNextPressInstalls) {
+  Php p;
+  const std::string good = std::string(3000, 'g');
+  const AnsiString damaged = p.m.root / "damaged.zip";
+  ASSERT_TRUE(BuildZip(damaged, {{"php8/php.exe", "MZ fake", false},
+                                 {"php8/ext/php_curl.dll", good, false},
+                                 {"php8/php.ini", "ini", false}}));
+  DamageItemData(damaged, good);
+  const AnsiString broken = p.m.root / "broken-directory.zip";
+  ASSERT_TRUE(BuildZip(broken, {{"php8/php.exe", "MZ fake"}, {"php8/php.ini", "ini"}}));
+  DamageSecondDirectoryEntry(broken);
+  // The second item needs a folder where the first one wrote a file.
+  const AnsiString clash = p.m.root / "clash.zip";
+  ASSERT_TRUE(BuildZip(clash, {{"php8/php.exe", "MZ fake"}, {"php8/php.exe/b.txt", "b"}}));
+
+  const std::vector<std::pair<AnsiString, AnsiString>> failures = {
+      {damaged, "Item 1 ZIP error for php8/ext/php_curl.dll: Zipfile is corrupt or not a zipfile"},
+      {broken, "Item 1 ZIP error: Zipfile is corrupt or not a zipfile"},
+      {clash, "Item 1 ZIP error for php8/php.exe/b.txt: Couldn't create/open file"},
+  };
+  for (const auto& [archive, failure] : failures) {
+    EXPECT_EQ(p.install(archive),
+              (std::vector<AnsiString>{"TForm2::InstallPhp8: " + failure, "PHP8 installation job finished!"}));
+    EXPECT_FALSE(PathExists(p.base + "\\php8")) << failure;
+    EXPECT_EQ(ListFiles(p.base), std::vector<AnsiString>{}) << failure;
+    EXPECT_FALSE(PathExists(p.base + "\\~php8.rondex-unpack")) << failure;
+  }
+  // The next press finds no C:\php8 and installs from a good archive, replacing a leftover staging folder.
+  const AnsiString leftover = p.base + "\\~php8.rondex-unpack\\php8";
+  ASSERT_TRUE(ForceDirectories(leftover));
+  WriteFileBytes(leftover + "\\stale.dll", "stale");
+  const AnsiString ok = p.m.root / "php8x64.zip";
+  ASSERT_TRUE(BuildZip(ok, {{"php8/php.exe", "MZ fake"}, {"php8/ext/php_curl.dll", good}, {"readme-php.txt", "r"}}));
+  EXPECT_EQ(p.install(ok), std::vector<AnsiString>{"PHP8 installation job finished!"});
+  EXPECT_EQ(ReadFileBytes(p.base + "\\php8\\ext\\php_curl.dll"), good);
+  EXPECT_EQ(ReadFileBytes(p.base + "\\readme-php.txt"), "r");
+  EXPECT_FALSE(PathExists(p.base + "\\php8\\stale.dll"));
+  EXPECT_FALSE(PathExists(p.base + "\\~php8.rondex-unpack"));
 }
 
 TEST(CheckPhp8, ShowsTheBannerOrWhatWentWrong) {
@@ -96,6 +151,14 @@ TEST(CheckPhp8, ShowsTheBannerOrWhatWentWrong) {
   SetEnvironmentVariableA("RONDEX_FAKE_PHP", "stderr");
   EXPECT_EQ(p.check(), std::vector<AnsiString>{
                            "EXE error. PHP Warning:  Module \"openssl\" is already loaded in Unknown on line 0\n"});
+  // A runtime that dies at once, or says nothing, does not work.
+  const AnsiString command = p.form.PhpCheckCommand;
+  SetEnvironmentVariableA("RONDEX_FAKE_PHP", "dead");
+  EXPECT_EQ(p.check(), std::vector<AnsiString>{"TForm2::CheckPhp8: PHP does not work: '" + command +
+                                               "' ended with exit code 0xC0000135"});
+  SetEnvironmentVariableA("RONDEX_FAKE_PHP", "silent");
+  EXPECT_EQ(p.check(),
+            std::vector<AnsiString>{"TForm2::CheckPhp8: PHP does not work: '" + command + "' printed no version"});
   SetEnvironmentVariableA("RONDEX_FAKE_PHP", nullptr);
   p.form.PhpCheckCommand = "c:\\nowhere-rx\\php.exe -v";
   auto shown = p.check();

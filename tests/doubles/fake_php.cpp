@@ -4,6 +4,10 @@
 //   stderr   warns on standard error, then prints the banner
 //   sleep    sleeps RONDEX_FAKE_PHP_MS milliseconds (3000 by default), then prints the banner
 //   flood    prints 1 MiB of lines, then "END"
+//   dead     ends at once with 0xC0000135 and prints nothing, as when a DLL it needs is missing
+//   silent   ends with 0 and prints nothing
+// After sleeping it creates the file RONDEX_FAKE_PHP_DONE names, when set, to
+// show that it ran to its end.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -29,6 +33,13 @@ int main() {
   } else if (m == "sleep") {
     const char* ms = std::getenv("RONDEX_FAKE_PHP_MS");
     Sleep(ms ? static_cast<DWORD>(std::atol(ms)) : 3000);
+    if (const char* done = std::getenv("RONDEX_FAKE_PHP_DONE")) {
+      if (FILE* f = std::fopen(done, "wb")) std::fclose(f);
+    }
+  } else if (m == "dead") {
+    ExitProcess(0xC0000135);
+  } else if (m == "silent") {
+    return 0;
   } else if (m == "flood") {
     const std::string line(63, 'x');
     for (int i = 0; i < 16384; ++i) std::printf("%s\n", line.c_str());

@@ -55,11 +55,29 @@ TEST(RunExe, OutputErrorsAndTimeOuts) {
     EXPECT_EQ(out.substr(out.size() - 3), "END");
   }
   {
+    // The limit passes; the program is left running and ends on its own.
+    TempDir dir;
+    const AnsiString done = dir / "done";
     EnvVar mode("RONDEX_FAKE_PHP", "sleep");
-    EnvVar ms("RONDEX_FAKE_PHP_MS", "4000");
+    EnvVar ms("RONDEX_FAKE_PHP_MS", "1500");
+    EnvVar marker("RONDEX_FAKE_PHP_DONE", done.c_str());
     EnvVar limit("VEVUVUZIRI", "300");
-    EXPECT_FALSE(RunExeWait(Php(), &out, &err, &error, 0, nullptr));
+    DWORD code = 0;
+    EXPECT_FALSE(RunExeWait(Php(), &out, &err, &error, 0, nullptr, &code));
     EXPECT_EQ(error, "Timeout (300 ms) for '" + Php() + "'");
+    EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_FALSE(PathExists(done));
+    for (int i = 0; i < 200 && !PathExists(done); ++i) Sleep(50);
+    EXPECT_TRUE(PathExists(done));
+  }
+  {
+    // The exit code comes back; the result does not depend on it.
+    EnvVar mode("RONDEX_FAKE_PHP", "dead");
+    DWORD code = 0;
+    EXPECT_TRUE(RunExeWait(Php(), &out, &err, &error, 60, nullptr, &code)) << error;
+    EXPECT_EQ(code, 0xC0000135u);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(RunExeWait(Php(), &out, &err, &error, 60, nullptr)) << error;
   }
   {
     EnvVar mode("RONDEX_FAKE_PHP", "sleep");

@@ -2,6 +2,8 @@
 // nothing lands outside the base folder, and failures named by their texts.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "support/text_convert.h"
 #include "support/zip_archive.h"
 #include "tests/common/test_support.h"
@@ -28,6 +30,30 @@ TEST(ZipNames, DrivesLeadingSeparatorsAndParentStepsGo) {
       {L"a..b/c", L"a..b/c"},
   };
   for (const auto& [stored, clean] : cases) EXPECT_EQ(CleanZipItemName(stored), clean) << WideToUtf8(stored);
+}
+
+TEST(ZipNames, PathsWindowsWouldNotWriteAsNamedAreRefused) {
+  const std::wstring longest(255, L'n'), tooLong(256, L'n');
+  const std::pair<std::wstring, bool> cases[] = {
+      // Devices, as file and as folder, any case, with and without an extension.
+      {L"php8/COM1", false}, {L"php8/ext/com1.txt", false}, {L"php8/LPT9/x", false}, {L"php8/Nul", false},
+      {L"php8/aux.tar.gz", false}, {L"php8/con .txt", false}, {L"prn/x", false}, {L"php8/CONIN$", false},
+      {L"php8/COM\u00B9", false}, {L"php8/lpt0.dll", false},
+      // Names Windows changes: dots only, trailing dot or blank; streams, wildcards, control characters.
+      {L"...", false}, {L"php8/..../x", false}, {L"a./b", false}, {L"b /c", false}, {L"php8/x.", false},
+      {L"php8/a:b", false}, {L"php8/a*b", false}, {L"php8/a?b", false}, {L"php8/a\tb", false},
+      {L"php8/" + tooLong, false}, {L"", false}, {L"/", false},
+      // Names that only look alike.
+      {L"php8/COM10", true}, {L"php8/com", true}, {L"php8/console.txt", true}, {L"php8/LPT", true},
+      {L"php8/.htaccess", true}, {L"a..b/c", true}, {L"php8/nul2.txt", true}, {L"php8/" + longest, true},
+  };
+  for (const auto& [path, safe] : cases) {
+    std::vector<std::wstring> parts;
+    EXPECT_EQ(SplitSafeZipPath(path, parts), safe) << WideToUtf8(path);
+  }
+  std::vector<std::wstring> parts;
+  ASSERT_TRUE(SplitSafeZipPath(L"php8//ext\\x.dll", parts));
+  EXPECT_EQ(parts, (std::vector<std::wstring>{L"php8", L"ext", L"x.dll"}));
 }
 
 TEST(ZipArchive, HostileItemsStayInsideTheBaseFolder) {
@@ -64,6 +90,97 @@ TEST(ZipArchive, HostileItemsStayInsideTheBaseFolder) {
   EXPECT_EQ(ReadFileBytes(base + "\\php8\\stored.bin"), std::string(5000, '\x7f'));
   // Nothing beside the base folder but the archive itself.
   EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"hostile.zip"});
+}
+
+namespace {
+// What reached this Wine prefix's serial and printer ports, which lead to
+// plain files (scripts/lib/wine.sh); empty when nothing did. The files are
+// read by their own names: a path ending in "com1" would open the port.
+std::string DeviceBytes() {
+  char prefix[MAX_PATH] = {0};
+  if (!GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix)) return "";
+  std::string all;
+  for (const char* d : {"com1", "com2", "com9", "lpt1", "lpt2", "lpt9"}) {
+    AnsiString path = AnsiString("Z:") + prefix + "\\device-files\\port-" + d;
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    all += ReadFileBytes(path);
+  }
+  return all;
+}
+}  // namespace
+
+TEST(ZipArchive, ItemsThatWouldReachADeviceOrBeRenamedAreNotWritten) {
+  char prefix[MAX_PATH] = {0};
+  if (!GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix)) GTEST_SKIP() << "needs the ports of a Wine prefix";
+  TempDir dir;
+  const AnsiString base = dir / "base";
+  CreateDirectoryW(AnsiToWide(base).c_str(), nullptr);
+  std::string up40, back40;
+  for (int i = 0; i < 40; ++i) up40 += "../", back40 += "..\\";
+  const std::string longName = "php8/" + std::string(1100, 'n');
+  struct Case {
+    std::string name;
+    int result;
+  };
+  const Case cases[] = {
+      {"php8/COM1", ZR_NOFILE}, {"php8/ext/com1.txt", ZR_NOFILE}, {"php8/LPT1", ZR_NOFILE},
+      {"php8/lpt2.ini", ZR_NOFILE}, {"php8/Com9/x.dll", ZR_NOFILE}, {"LPT1/x", ZR_NOFILE},
+      {"\\\\.\\COM1", ZR_NOFILE}, {"...", ZR_NOFILE}, {"....", ZR_NOFILE}, {"php8/.../x", ZR_NOFILE},
+      {"a./b", ZR_NOFILE}, {"b /c", ZR_NOFILE}, {"php8/x:y", ZR_NOFILE}, {longName, ZR_NOFILE},
+      {"x:y", ZR_OK}, {up40 + "deep1", ZR_OK}, {back40 + "deep2", ZR_OK}, {"php8/php.exe", ZR_OK},
+  };
+  std::vector<sZIPITEM> items;
+  for (const Case& c : cases) items.push_back({c.name, "bytes for " + c.name.substr(0, 20)});
+  const AnsiString archive = dir / "hostile.zip";
+  ASSERT_TRUE(BuildZip(archive, items));
+  const std::string portsBefore = DeviceBytes();
+  cZIPARCHIVE zip;
+  ASSERT_TRUE(zip.Open(archive));
+  ASSERT_EQ(zip.SetBaseFolder(AnsiToWide(base)), ZR_OK);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    AnsiString name;
+    unsigned long long size = 0;
+    ASSERT_EQ(zip.GetItem(i, name, size), ZR_OK);
+    EXPECT_EQ(name, cases[i].name);  // whole, however long
+    EXPECT_EQ(zip.UnpackItem(i), cases[i].result) << cases[i].name.substr(0, 40);
+  }
+  EXPECT_EQ(DeviceBytes(), portsBefore);
+  EXPECT_EQ(ReadFileBytes(base + "\\y"), "bytes for x:y");
+  EXPECT_EQ(ReadFileBytes(base + "\\deep1"), "bytes for " + up40.substr(0, 20));
+  EXPECT_EQ(ReadFileBytes(base + "\\deep2"), "bytes for " + back40.substr(0, 20));
+  EXPECT_EQ(ReadFileBytes(base + "\\php8\\php.exe"), "bytes for php8/php.exe");
+  EXPECT_EQ(ListFiles(base + "\\php8"), std::vector<AnsiString>{"php.exe"});
+  EXPECT_EQ(ListFiles(base), (std::vector<AnsiString>{"deep1", "deep2", "y"}));
+  EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"hostile.zip"});
+}
+
+TEST(ZipArchive, EveryResultHasItsText) {
+  const char* const texts[] = {
+      "Success",
+      "Culdn't duplicate handle",
+      "Couldn't create/open file",
+      "Failed to allocate memory",
+      "Error writing to file",
+      "File not found in the zipfile",
+      "Still more data to unzip",
+      "Zipfile is corrupt or not a zipfile",
+      "Error reading file",
+      "Caller: faulty arguments",
+      "Caller: can only get memory of a memory zipfile",
+      "Caller: not enough space allocated for memory zipfile",
+      "Caller: there was a previous error",
+      "Caller: additions to the zip have already been ended",
+      "Zip-bug: the anticipated size turned out wrong",
+      "Caller: the file had already been partially unzipped",
+      "Caller: mixing creation and opening of zip",
+      "Zip-bug: internal initialisation not completed",
+      "Zip-bug: trying to seek the unseekable",
+      "Zip-bug: tried to change mind, but not allowed",
+      "Zip-bug: an internal error during flation",
+  };
+  for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) EXPECT_EQ(ZipResultText(i), texts[i]) << i;
+  for (int other : {-1, 21, 99}) EXPECT_EQ(ZipResultText(other), "unknown zip result code") << other;
 }
 
 TEST(ZipArchive, BrokenArchivesAndUnwritableItemsGiveTheirTexts) {

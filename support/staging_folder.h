@@ -1,0 +1,37 @@
+#pragma once
+// A folder inside a target folder where work is assembled before it is moved
+// into the target in one go, so that a step failing half-way leaves nothing
+// of itself in the target. The folder has a fixed name: one left by a process
+// that died is found and removed by the next. Paths are used in their "\\?\"
+// form, so entries with paths longer than MAX_PATH are moved and removed too.
+#include <windows.h>
+
+#include <string>
+
+class cSTAGINGFOLDER {
+ public:
+  cSTAGINGFOLDER(const std::wstring& target, const std::wstring& name);
+  // Removes the staging folder with whatever is still in it.
+  ~cSTAGINGFOLDER();
+  cSTAGINGFOLDER(const cSTAGINGFOLDER&) = delete;
+  cSTAGINGFOLDER& operator=(const cSTAGINGFOLDER&) = delete;
+
+  // Removes a leftover folder of the same name and makes it anew, empty.
+  // False with the Windows error code when it cannot.
+  bool Create(DWORD& error);
+  // The staging folder's full path.
+  const std::wstring& Path() const { return path; }
+  // Moves every entry of the staging folder into the target, the one named
+  // last (any case) after all others, merging into folders that exist there
+  // and replacing files. False with the Windows error code of the first move
+  // that failed; what moved before it stays moved.
+  bool Commit(const std::wstring& last, DWORD& error);
+
+ private:
+  std::wstring target;  // "\\?\" form, ending in '\'
+  std::wstring path;    // "\\?\" form of the staging folder
+};
+
+// Deletes a folder with everything in it (read-only files included), without
+// following links; a "\\?\" path reaches entries of any length.
+bool RemoveFolderTree(const std::wstring& path);
