@@ -46,6 +46,8 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   void makeInternalDbCatalog();
   // Converts an old qmmaiex whose S11 compares with case.
   void Check_NOCASE_attr();
+  // Brings back the rows of a qmmaiex_save that an interrupted conversion left.
+  void RecoverMainTableLeftover();
 
   // Handlers of the settings that fill more than one field.
   void KeepPostUrlText(const AnsiString& text);

@@ -68,10 +68,16 @@ bool CreateTableMain(const NoCaseNameSet& existing, AnsiString& error) {
     if (!create(index)) return Fail(db, error);
   if (indexes.count("K12") && !Run(db, DropIndexSql("qmmaiex", "K12", ado))) return Fail(db, error);
   if (!indexes.count("K13")) {
-    // Rows from before the web proxy existed count as not sent through it, once.
+    // Rows from before the web proxy existed count as not sent through it,
+    // once: K13 marks that the update ran, so both land together or neither.
+    if (!db.startTrans()) return Fail(db, error);
     if (!Run(db, CatalogIndexStatement("K13")) ||
-        !Run(db, StrFormat("UPDATE qmmaiex SET WEBPROXYSENT = 0 WHERE YYMMDD < %d", Env().ProxyWebDate1)))
-      return Fail(db, error);
+        !Run(db, StrFormat("UPDATE qmmaiex SET WEBPROXYSENT = 0 WHERE YYMMDD < %d", Env().ProxyWebDate1)) ||
+        !db.completeTrans()) {
+      error = db.errorText;
+      db.abortTrans();
+      return false;
+    }
   }
   if (!create("K14")) return Fail(db, error);
   return true;

@@ -290,14 +290,27 @@ AnsiString AdaptTypeForAdo(const AnsiString& type) {
   return text;
 }
 
-AnsiString CreateTableSql(const sCATALOGTABLE& table, bool forAdo) {
+AnsiString CreateTableSql(const sCATALOGTABLE& table, bool forAdo) { return CreateTableSql(table, forAdo, {}); }
+
+AnsiString CreateTableSql(const sCATALOGTABLE& table, bool forAdo,
+                          const std::vector<std::pair<AnsiString, AnsiString>>& extraColumns) {
   AnsiString sql = StrFormat("CREATE TABLE %s (", table.name);
   bool first = true;
-  for (const auto& column : table.columns) {
+  auto add = [&](const AnsiString& name, const AnsiString& type) {
     if (!first) sql += ", ";
     first = false;
-    sql += StrFormat("%s %s", column.name, forAdo ? AdaptTypeForAdo(column.type).c_str() : column.type);
+    sql += name + " " + (forAdo ? AdaptTypeForAdo(type) : type);
+  };
+  bool extrasDone = extraColumns.empty();
+  for (const auto& column : table.columns) {
+    if (!extrasDone && IsTableConstraint(column)) {
+      for (const auto& [name, type] : extraColumns) add(name, type);
+      extrasDone = true;
+    }
+    add(column.name, column.type);
   }
+  if (!extrasDone)
+    for (const auto& [name, type] : extraColumns) add(name, type);
   return sql + " )";
 }
 

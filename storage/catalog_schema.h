@@ -2,6 +2,8 @@
 // The internal catalog database as data: every table's column definition
 // list, the indexes, and what is no longer wanted.
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "support/ansi_string.h"
 
@@ -39,6 +41,10 @@ bool IsTableConstraint(const sCOLUMNDEF& column);
 AnsiString AdaptTypeForAdo(const AnsiString& type);
 // "CREATE TABLE t (a A, b B )"; for ADO with the adapted type texts.
 AnsiString CreateTableSql(const sCATALOGTABLE& table, bool forAdo);
+// The same with more (name, type) columns after the list's columns, before
+// its table constraints: columns another program added that the list lacks.
+AnsiString CreateTableSql(const sCATALOGTABLE& table, bool forAdo,
+                          const std::vector<std::pair<AnsiString, AnsiString>>& extraColumns);
 // "ALTER TABLE t ADD c T"; for ADO with the adapted type text.
 AnsiString AddColumnSql(const AnsiString& table, const AnsiString& column, const AnsiString& type, bool forAdo);
 // "DROP INDEX K1", or "DROP INDEX table.K1" for ADO.

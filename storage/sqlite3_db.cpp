@@ -355,7 +355,16 @@ AnsiString cSQLITE3::getString(int column) {
 
 AnsiString cSQLITE3::queryString(const AnsiString& sql) {
   AnsiString value;
-  if (prepare(sql) && stepQuery()) value = getString(0);
+  try {
+    if (prepare(sql) && stepQuery()) value = getString(0);
+  } catch (...) {
+    // A statement left open would make the next prepare of this object fail.
+    try {
+      finalize();
+    } catch (...) {
+    }
+    throw;
+  }
   finalize();
   return value;
 }

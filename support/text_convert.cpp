@@ -14,14 +14,16 @@ std::wstring AnsiToWide(const AnsiString& text, unsigned codePage) {
 
 AnsiString WideToAnsi(const std::wstring& text, unsigned codePage) {
   if (text.empty()) return AnsiString();
-  // UTF-8 takes no default character; the others map the unknown to '?'.
+  // UTF-8 takes no default character; the others map the unknown to '?'
+  // rather than to a look-alike ("é" to "e"), which would change a name's spelling.
   const bool utf8 = codePage == CP_UTF8;
   const char* fallback = utf8 ? nullptr : "?";
-  int n = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  int n = WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0,
                               fallback, nullptr);
   if (n <= 0) return AnsiString();
   AnsiString out(static_cast<size_t>(n), '\0');
-  if (WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
+  if (WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), &out[0], n,
                           fallback, nullptr) != n)
     return AnsiString();
   return out;

@@ -151,23 +151,120 @@ TEST(Catalog, AnOldCaseSensitiveMainTableIsConvertedWithEveryRow) {
   EXPECT_EQ(c.one("PRAGMA schema_version"), version);
 }
 
-TEST(Catalog, AConversionThatCannotKeepEveryRowLeavesTheOldTable) {
+namespace {
+const char* kOldMainTable =
+    "CREATE TABLE qmmaiex (RID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, S11 VARCHAR(11),"
+    " Z4 INTEGER NOT NULL, DAILY INTEGER NOT NULL, PROGV INTEGER NOT NULL, YYMMDD INTEGER NOT NULL,"
+    " HHMM INTEGER NOT NULL, UNIQUE (S11, YYMMDD, Z4, DAILY));";
+}  // namespace
+
+TEST(Catalog, AConversionThatCannotKeepEveryRowIsNotTried) {
   Catalog c;
   c.env->makeInternalDbCatalog();  // everything else in place
-  c.sql(
-      "DROP TABLE qmmaiex;"
-      "CREATE TABLE qmmaiex (RID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, S11 VARCHAR(11),"
-      " Z4 INTEGER NOT NULL, DAILY INTEGER NOT NULL, PROGV INTEGER NOT NULL, YYMMDD INTEGER NOT NULL,"
-      " HHMM INTEGER NOT NULL, UNIQUE (S11, YYMMDD, Z4, DAILY));"
-      "INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES"
-      " ('abc', 1, 1, 1, 240101, 1), ('ABC', 1, 1, 1, 240101, 2);");
-  c.env->makeInternalDbCatalog();  // adds the columns and indexes, then tries to convert
-  const std::string before = c.one("SELECT sql FROM sqlite_master WHERE name='qmmaiex'");
-  EXPECT_EQ(before.find("NOCASE"), std::string::npos);
-  EXPECT_EQ(c.one("SELECT count(*) FROM qmmaiex"), "2");
+  c.sql("DROP TABLE qmmaiex;");
+  c.sql(kOldMainTable);
+  c.sql("INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES"
+        " ('abc', 1, 1, 1, 240101, 1), ('ABC', 1, 1, 1, 240101, 2), ('abc', 1, 2, 1, 240101, 3);");
+  for (int start = 1; start <= 2; ++start) {
+    const std::string before = c.logbook();
+    c.env->makeInternalDbCatalog();  // adds the columns and indexes, then looks for collisions
+    const std::string added = c.logbook().substr(before.size());
+    const std::string line = "qmmaiex left as it is: these S11 values would collide without regard to case: ";
+    EXPECT_TRUE(added.find(line + "abc/ABC\r\n") != std::string::npos ||
+                added.find(line + "ABC/abc\r\n") != std::string::npos)
+        << added;
+    EXPECT_EQ(added.find("constraint failed"), std::string::npos) << added;  // no copy was tried
+  }
+  EXPECT_EQ(c.one("SELECT sql FROM sqlite_master WHERE name='qmmaiex'").find("NOCASE"), std::string::npos);
+  EXPECT_EQ(c.one("SELECT count(*) FROM qmmaiex"), "3");
   EXPECT_EQ(c.one("SELECT count(*) FROM sqlite_master WHERE name='qmmaiex_save'"), "0");
   EXPECT_EQ(c.column(kIndexesQuery), kIndexes);
-  EXPECT_NE(c.logbook().find("UNIQUE constraint failed"), std::string::npos) << c.logbook();
+}
+
+TEST(Catalog, TheConversionKeepsTheCounterUnknownColumnsAndTriggers) {
+  Catalog c;
+  c.sql(kOldMainTable);
+  c.sql("ALTER TABLE qmmaiex ADD NEWERCOL VARCHAR(7);"
+        "CREATE TABLE audit (RID INTEGER);"
+        "CREATE TRIGGER qmmaiex_audit AFTER INSERT ON qmmaiex BEGIN INSERT INTO audit VALUES (new.RID); END;"
+        "INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM, NEWERCOL) VALUES"
+        " ('a', 1, 1, 1, 240101, 1, 'n1'), ('b', 1, 1, 1, 240101, 2, 'n2'), ('c', 1, 1, 1, 240101, 3, 'n3');"
+        "DELETE FROM qmmaiex WHERE RID = 3; DELETE FROM audit;");
+  c.env->makeInternalDbCatalog();
+  EXPECT_NE(c.one("SELECT sql FROM sqlite_master WHERE name='qmmaiex'").find("COLLATE NOCASE"), std::string::npos);
+  EXPECT_EQ(c.column("SELECT RID || NEWERCOL FROM qmmaiex ORDER BY RID"), (std::vector<std::string>{"1n1", "2n2"}));
+  EXPECT_EQ(c.one("SELECT seq FROM sqlite_sequence WHERE name = 'qmmaiex'"), "3");
+  c.sql("INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES ('d', 1, 1, 1, 240102, 4);");
+  EXPECT_EQ(c.one("SELECT max(RID) FROM qmmaiex"), "4");  // RID 3 is not handed out again
+  EXPECT_EQ(c.column("SELECT RID FROM audit"), std::vector<std::string>{"4"});
+  EXPECT_EQ(c.column(kIndexesQuery), kIndexes);
+}
+
+TEST(Catalog, AMainTableLeftInQmmaiexSaveIsRecoveredWithEveryRow) {
+  struct Case {
+    const char* name;
+    const char* mainTableRows;  // what a later start put into a new, empty qmmaiex ("" for none)
+    std::vector<std::string> recovered;
+    std::vector<std::string> keptInSave;
+  };
+  const Case cases[] = {
+      {"no qmmaiex", nullptr, {"1a", "2b", "4d"}, {}},
+      {"an empty qmmaiex", "", {"1a", "2b", "4d"}, {}},
+      {"a RID taken", "INSERT INTO qmmaiex (RID, S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES (2, 'x', 9, 9, 1, 250101, 1);",
+       {"1a", "2x", "4d"}, {"2b"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Catalog c;
+    // An older program's conversion: the rename went through, the copy did not.
+    c.sql(kOldMainTable);
+    c.sql("ALTER TABLE qmmaiex ADD NEWERCOL VARCHAR(7);"
+          "CREATE INDEX K2 ON qmmaiex (S11); CREATE INDEX K13 ON qmmaiex (YYMMDD);"
+          "INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM, NEWERCOL) VALUES"
+          " ('a', 1, 1, 1, 200101, 1, 'n'), ('b', 1, 1, 1, 200101, 2, 'n'), ('c', 1, 1, 1, 200101, 3, 'n'),"
+          " ('d', 1, 1, 1, 200101, 4, 'n'), ('e', 1, 1, 1, 200101, 5, 'n');"
+          "DELETE FROM qmmaiex WHERE RID IN (3, 5);"
+          "ALTER TABLE qmmaiex RENAME TO qmmaiex_save;");
+    if (k.mainTableRows) {
+      c.sql("CREATE TABLE qmmaiex (RID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, S11 VARCHAR(11) COLLATE NOCASE,"
+            " Z4 INTEGER NOT NULL, DAILY INTEGER NOT NULL, PROGV INTEGER NOT NULL, YYMMDD INTEGER NOT NULL,"
+            " HHMM INTEGER NOT NULL, WEBPROXYSENT INTEGER, UNIQUE (S11, YYMMDD, Z4, DAILY));");
+      if (*k.mainTableRows) c.sql(k.mainTableRows);
+    }
+    c.env->makeInternalDbCatalog();
+    EXPECT_NE(c.logbook().find("Will recover qmmaiex from qmmaiex_save"), std::string::npos);
+    EXPECT_EQ(c.column("SELECT RID || S11 FROM qmmaiex ORDER BY RID"), k.recovered) << c.logbook();
+    EXPECT_EQ(c.one("SELECT count(*) FROM qmmaiex WHERE NEWERCOL = 'n'"), std::to_string(k.recovered.size() - k.keptInSave.size()));
+    EXPECT_EQ(c.one("SELECT seq FROM sqlite_sequence WHERE name = 'qmmaiex'"), "5");
+    EXPECT_EQ(c.column(kIndexesQuery), kIndexes);
+    // K13 came along, so rows from before the web proxy keep their mark.
+    EXPECT_EQ(c.one("SELECT count(*) FROM qmmaiex WHERE WEBPROXYSENT = 0"), "0");
+    EXPECT_NE(c.one("SELECT sql FROM sqlite_master WHERE name='qmmaiex'").find("COLLATE NOCASE"), std::string::npos);
+    if (k.keptInSave.empty()) {
+      EXPECT_EQ(c.one("SELECT count(*) FROM sqlite_master WHERE name='qmmaiex_save'"), "0");
+    } else {
+      EXPECT_EQ(c.column("SELECT RID || S11 FROM qmmaiex_save"), k.keptInSave);
+      EXPECT_NE(c.logbook().find("qmmaiex_save keeps the rows whose RID is already in qmmaiex: 2\r\n"),
+                std::string::npos)
+          << c.logbook();
+    }
+  }
+}
+
+TEST(Catalog, TheK13UpdateRunsOnceAlsoAfterAFailedFirstTry) {
+  Catalog c;
+  c.sql(kOldMainTable);
+  c.sql("INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES ('a', 1, 1, 1, 200101, 1);"
+        "CREATE TRIGGER refuse BEFORE UPDATE ON qmmaiex BEGIN SELECT RAISE(ABORT, 'busy elsewhere'); END;");
+  c.env->makeInternalDbCatalog();  // the update fails
+  EXPECT_NE(c.logbook().find("busy elsewhere"), std::string::npos);
+  EXPECT_EQ(c.one("SELECT count(*) FROM sqlite_master WHERE name = 'K13'"), "0");
+  c.sql("DROP TRIGGER refuse; UPDATE qmmaiex SET WEBPROXYSENT = 1;");
+  c.env->makeInternalDbCatalog();
+  EXPECT_EQ(c.one("SELECT WEBPROXYSENT FROM qmmaiex"), "0");
+  c.sql("UPDATE qmmaiex SET WEBPROXYSENT = 1;");
+  c.env->makeInternalDbCatalog();
+  EXPECT_EQ(c.one("SELECT WEBPROXYSENT FROM qmmaiex"), "1");
 }
 
 TEST(Catalog, TheClientProgramCreatesNothing) {

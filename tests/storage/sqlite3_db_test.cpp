@@ -123,6 +123,17 @@ TEST(Sqlite3, FailuresSetTheFlagAndNameTheOperation) {
   }
 }
 
+TEST(Sqlite3, AQueryThatThrowsLeavesNoStatementBehind) {
+  Db t;
+  cSQLITE3 db("test", &t.descriptor, true, false);
+  // Prepares, then fails at its step.
+  EXPECT_THROW(db.queryString("SELECT abs(-9223372036854775807 - 1)"), Exception);
+  EXPECT_NO_THROW(db.prepare("SELECT 7"));
+  EXPECT_TRUE(db.stepQuery());
+  EXPECT_EQ(db.getString(0), "7");
+  db.finalize();
+}
+
 TEST(Sqlite3, CompleteTransRollsBackAfterAFailedStep) {
   Db t;
   cSQLITE3 db("test", &t.descriptor, false, false);
@@ -231,12 +242,20 @@ TEST(Sqlite3, ALockedDatabaseIsRetriedTenTimesAtMost) {
 
 TEST(Sqlite3, NoLogFolderNoLogFile) {
   TempDir dir;
-  cSQLITE3::setLogFolder("");
   cDBCONNECTION d;
   d.name = "\\\\127.0.0.1\\share\\x.db3";
+  // The folder that was the log folder gets the refusal's line ...
+  cSQLITE3::setLogFolder(dir.path());
+  { cSQLITE3 db("loud", &d, false, false); }
+  ASSERT_FALSE(ListFiles(dir.path()).empty());
+  for (const auto& f : ListFiles(dir.path())) DeleteFileW(AnsiToWide(dir / f).c_str());
+  // ... and nothing once there is none, neither there nor in the current folder.
+  cSQLITE3::setLogFolder("");
+  const auto here = ListFiles(".");
   { cSQLITE3 db("quiet", &d, false, false); }
   writeSqlLog("quiet", "nothing");
   EXPECT_TRUE(ListFiles(dir.path()).empty());
+  EXPECT_EQ(ListFiles("."), here);
   EXPECT_EQ(SqlLogFolder(), "");
 }
 

@@ -50,6 +50,19 @@ TEST(TextConvert, GreekRoundTripsAndForeignCharactersBecomeQuestionMarks) {
   EXPECT_EQ(AnsiToUtf8(""), "");
 }
 
+TEST(TextConvert, ACharacterCodePage1253LacksIsAQuestionMarkNotALookAlike) {
+  // Windows would write "e" for "é" and "l" for "ł": a name would change its spelling unseen.
+  const std::pair<const wchar_t*, const char*> cases[] = {
+      {L"Caf\u00E9", "Caf?"}, {L"\u0141\u00F3d\u017A", "??d?"},
+      {L"\u20AC 5", "\x80 5"}, {L"\u2018x\u2019", "\x91x\x92"},  // both are in the code page
+  };
+  for (const auto& [wide, narrow] : cases) {
+    EXPECT_EQ(WideToAnsi(wide), narrow) << narrow;
+    EXPECT_EQ(Utf8ToAnsi(WideToUtf8(wide)), narrow) << narrow;
+    EXPECT_EQ(WideToSystemAnsi(wide), narrow) << narrow;
+  }
+}
+
 TEST(TextConvert, TheSystemCodePageIsGreekAsOnAStoresComputer) {
   // The test harness must give Wine the Greek locale, or the system code page paths test nothing.
   EXPECT_EQ(GetACP(), 1253u);
