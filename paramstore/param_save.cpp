@@ -5,11 +5,31 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "paramstore/param_store.h"
 #include "support/file_utils.h"
 #include "support/text_convert.h"
+
+namespace {
+
+// The prefixes of this save's temporary files in the parameter file's folder.
+const wchar_t kNewFilePrefix[] = L"mvx";
+const wchar_t kPartialBackupPrefix[] = L"mvb";
+
+bool CopyAndFlush(const std::wstring& from, const std::wstring& to) {
+  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
+  HANDLE h = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(h) != 0;
+  return CloseHandle(h) && flushed;
+}
+
+}  // namespace
+
+std::function<bool(const std::wstring& from, const std::wstring& to)> ParamBackupCopier = CopyAndFlush;
 
 namespace {
 
@@ -46,14 +66,19 @@ void MakeNumberedBackup(const AnsiString& path) {
     FindClose(h);
   }
   if (highest == LONG_MAX) return;
-  std::wstring backup = prefix + base + std::to_wstring(highest + 1) + ext;
-  CopyFileW(wpath.c_str(), backup.c_str(), TRUE);
+  // The copy gets its number only once it is complete: a copy cut off by a
+  // crash would otherwise keep that number for a technician to restore one day.
+  wchar_t partial[MAX_PATH + 1] = {0};
+  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), kPartialBackupPrefix, 0, partial)) return;
+  const std::wstring backup = prefix + base + std::to_wstring(highest + 1) + ext;
+  if (!ParamBackupCopier(wpath, partial) || !MoveFileExW(partial, backup.c_str(), MOVEFILE_WRITE_THROUGH))
+    DeleteFileW(partial);
 }
 
 // Writes the document into a new file in the folder; "" when that failed.
 std::wstring WriteBeside(const pugi::xml_document& document, const std::wstring& folder) {
   wchar_t temp[MAX_PATH + 1] = {0};
-  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), L"mvx", 0, temp)) return L"";
+  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), kNewFilePrefix, 0, temp)) return L"";
   bool ok;
   {
     TFileStream out(temp);
@@ -67,22 +92,73 @@ std::wstring WriteBeside(const pugi::xml_document& document, const std::wstring&
   return L"";
 }
 
+// Temporary files of saves that died half-way. One still open by a save in
+// progress cannot be deleted and stays.
+void RemoveLeftovers(const std::wstring& folder) {
+  const std::wstring prefix = folder.empty() ? L"" : folder + L"\\";
+  for (const wchar_t* stem : {kNewFilePrefix, kPartialBackupPrefix}) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((prefix + stem + L"*.tmp").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((prefix + found.cFileName).c_str());
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
+}
+
+// Gives the new file what the old one had beyond its bytes: its attributes
+// (hidden, system) and, where this process may, its owner and access list
+// (an explicit "Users: Modify" lets the spooler save as a plain user).
+// ReplaceFileW does this on Windows; Wine's does not.
+void CarryIdentity(const std::wstring& from, const std::wstring& to, DWORD attributes) {
+  SetFileAttributesW(to.c_str(), attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  DWORD size = 0;
+  GetFileSecurityW(from.c_str(), what, nullptr, 0, &size);
+  if (size == 0) return;
+  std::vector<BYTE> descriptor(size);
+  if (!GetFileSecurityW(from.c_str(), what, descriptor.data(), size, &size)) return;
+  if (!SetFileSecurityW(to.c_str(), what, descriptor.data()))
+    SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
+}
+
+// Puts the new file in the old one's place, keeping the old file's identity.
+// The old file is first moved to a name of its own, so that no failure of
+// the swap can leave the path without a file.
+bool SwapIn(const std::wstring& temp, const std::wstring& path, const std::wstring& folder, DWORD attributes) {
+  CarryIdentity(path, temp, attributes);
+  wchar_t old[MAX_PATH + 1] = {0};
+  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), kNewFilePrefix, 0, old)) return false;
+  if (ReplaceFileW(path.c_str(), temp.c_str(), old, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    DeleteFileW(old);
+    return true;
+  }
+  if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(old, path.c_str(), MOVEFILE_REPLACE_EXISTING);
+  DeleteFileW(old);
+  return false;
+}
+
 }  // namespace
 
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup) {
   try {
+    const AnsiString folder = ExtractFileDir(path);
+    const std::wstring wpath = AnsiToWide(path), wfolder = AnsiToWide(folder);
+    RemoveLeftovers(wfolder);
     const bool exists = FileExists(path);
     if (exists && makeBackup) MakeNumberedBackup(path);
-    const AnsiString folder = ExtractFileDir(path);
     if (!exists && !folder.empty()) ForceDirectories(folder);
 
     // A read-only file is protected on purpose; Windows would refuse to
     // replace it and so do we, whatever the file system lets a rename do.
-    const DWORD attributes = GetFileAttributesW(AnsiToWide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(wpath.c_str());
     const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-    std::wstring temp = readOnly ? L"" : WriteBeside(store.Document, AnsiToWide(folder));
-    if (temp.empty() ||
-        !MoveFileExW(temp.c_str(), AnsiToWide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    std::wstring temp = readOnly ? L"" : WriteBeside(store.Document, wfolder);
+    const bool saved =
+        !temp.empty() && (exists ? SwapIn(temp, wpath, wfolder, attributes)
+                                 : MoveFileExW(temp.c_str(), wpath.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
+    if (!saved) {
       if (!temp.empty()) DeleteFileW(temp.c_str());
       store.ErrorText = "Could not save file " + path;
       return false;

@@ -2,7 +2,9 @@
 // The parameter store: one XML document of the suite's parameter file, its
 // root element, and the reading, writing and saving rules every program of
 // the suite shares. Text in the file is UTF-8, text in memory code page 1253.
+#include <functional>
 #include <map>
+#include <string>
 
 #include <pugixml.hpp>
 
@@ -52,6 +54,9 @@ void ParamWriteBool(pugi::xml_node node, const AnsiString& name, bool value);
 // numbered backup when asked. The file is replaced only by a complete new
 // one; on false ErrorText says why and the old file is as it was.
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup);
+// Copies the file to be backed up to a temporary name and flushes it; a
+// test puts a copy that fails half-way in its place.
+extern std::function<bool(const std::wstring& from, const std::wstring& to)> ParamBackupCopier;
 
 // Hands each chunk of a serialised document to a stream; a stream error
 // turns the success flag false instead of leaving the writer.

@@ -204,13 +204,17 @@ TEST(ParamSave, AFailedSaveLeavesTheOriginalByteForByte) {
          return d / "marvolen.xml";
        },
        [] {}},
-      {"folder not creatable",
+      {"open for reading by another program",  // the backup can be read, the swap cannot be done
        [&](TempDir& d) {
          WriteFileBytes(d / "marvolen.xml", original);
-         WriteFileBytes(d / "blocker", "");
-         return d / "blocker\\sub\\marvolen.xml";
+         locked = CreateFileW(AnsiToWide(d / "marvolen.xml").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+         return d / "marvolen.xml";
        },
-       [] {}},
+       [&] {
+         CloseHandle(locked);
+         locked = INVALID_HANDLE_VALUE;
+       }},
       {"locked by another handle",
        [&](TempDir& d) {
          WriteFileBytes(d / "marvolen.xml", original);
@@ -235,6 +239,48 @@ TEST(ParamSave, AFailedSaveLeavesTheOriginalByteForByte) {
     EXPECT_EQ(ReadFileBytes(dir / "marvolen.xml"), original) << c.name;
     for (const auto& f : ListFiles(dir.path())) EXPECT_EQ(f.find(".tmp"), AnsiString::npos) << c.name << ": " << f;
   }
+}
+
+TEST(ParamSave, TheFileKeepsItsAttributesAndLeftoversOfDeadSavesGo) {
+  TempDir dir;
+  const AnsiString path = dir / "marvolen.xml";
+  WriteFileBytes(path, "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>old</A>\n</Marvolen>\n");
+  ASSERT_TRUE(SetFileAttributesW(AnsiToWide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+  // What a save killed half-way leaves: its new file and a backup copy without a number.
+  WriteFileBytes(dir / "mvx1A2B.tmp", "<Marvolen>half");
+  WriteFileBytes(dir / "mvbC3D4.tmp", "<Marvolen>cut");
+  cPARAMBASE2 store(path, "Marvolen");
+  ParamWriteText(store.Root, "A", "new");
+  ASSERT_TRUE(ParamSave(store, path, true)) << store.ErrorText;
+  const DWORD attributes = GetFileAttributesW(AnsiToWide(path).c_str());
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+      << std::hex << attributes;
+  EXPECT_NE(ReadFileBytes(path).find("<A>new</A>"), std::string::npos);
+  EXPECT_EQ(ListFiles(dir.path()), (std::vector<AnsiString>{"marvolen.xml", "marvolen1.xml"}));
+}
+
+TEST(ParamSave, ABackupCopyCutOffNeverCarriesANumber) {
+  TempDir dir;
+  const AnsiString path = dir / "marvolen.xml";
+  const std::string old = "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>" + std::string(4000, 'o') + "</A>\n</Marvolen>\n";
+  WriteFileBytes(path, old);
+  auto previous = ParamBackupCopier;
+  // The disk fills up half-way through the copy.
+  ParamBackupCopier = [](const std::wstring& from, const std::wstring& to) {
+    std::string bytes = ReadFileBytes(WideToAnsi(from));
+    WriteFileBytes(WideToAnsi(to), bytes.substr(0, bytes.size() / 2));
+    return false;
+  };
+  cPARAMBASE2 store(path, "Marvolen");
+  ParamWriteText(store.Root, "A", "new");
+  const bool saved = ParamSave(store, path, true);
+  ParamBackupCopier = previous;
+  EXPECT_TRUE(saved) << store.ErrorText;
+  EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"marvolen.xml"});
+  // The next backup is whole and takes the first number.
+  ASSERT_TRUE(ParamSave(store, path, true));
+  EXPECT_EQ(ListFiles(dir.path()), (std::vector<AnsiString>{"marvolen.xml", "marvolen1.xml"}));
+  EXPECT_EQ(ReadFileBytes(dir / "marvolen1.xml"), ReadFileBytes(path));
 }
 
 TEST(MsSaver, WritesWhatTheFileGetsAndSwallowsStreamErrors) {
