@@ -8,6 +8,7 @@
 
 #include "environment/env_constants.h"
 #include "environment/idriver_srv.h"
+#include "support/logbook.h"
 
 namespace {
 
@@ -26,6 +27,12 @@ constexpr sSETTING Derived(const char* name, AnsiString E::*field, eTEXTRULE rul
   sSETTING s{name, field};
   s.textDefault = nullptr;
   s.textRule = rule;
+  return s;
+}
+
+constexpr sSETTING Folder(const char* name, AnsiString E::*field, eTEXTRULE rule = eTEXTRULE::AsIs) {
+  sSETTING s = Derived(name, field, rule);
+  s.keepWhenEmpty = true;
   return s;
 }
 
@@ -155,8 +162,8 @@ const sSETTING kGeneral[] = {
 };
 
 const sSETTING kService[] = {
-    Derived("FirstTempDir", &E::FirstTempDir),
-    Derived("ClientSaveDir", &E::ClientSaveDir, eTEXTRULE::DropTrailingBackslash),
+    Folder("FirstTempDir", &E::FirstTempDir),
+    Folder("ClientSaveDir", &E::ClientSaveDir, eTEXTRULE::DropTrailingBackslash),
     Text("BackupSaveDir1", &E::BackupSaveDir1),
     Text("BackupSaveDir2", &E::BackupSaveDir2),
     Derived("BackIncomingPath", &E::BackIncomingPath),
@@ -326,7 +333,12 @@ void ApplySetting(cENVIRON& env, const sSETTING& row, const AnsiString& text) {
       [&](auto field) {
         using F = decltype(field);
         if constexpr (std::is_same_v<F, sSETTING::TextField>) {
-          env.*field = TextByRule(text, row.textRule);
+          AnsiString value = TextByRule(text, row.textRule);
+          if (value.empty() && row.keepWhenEmpty) {
+            WriteLog(StrFormat("%s is empty in the parameter file, %s is kept", row.name, (env.*field).c_str()));
+            return;
+          }
+          env.*field = value;
         } else if constexpr (std::is_same_v<F, sSETTING::BoolField>) {
           env.*field = ToIntDef(text, 0) != 0;
         } else if constexpr (std::is_same_v<F, sSETTING::IntField>) {

@@ -35,6 +35,9 @@ struct sSETTING {
   int notANumber = 0;
   sLIMIT limit = {};
   eTEXTRULE textRule = eTEXTRULE::AsIs;
+  // A working folder: an empty text keeps the value it had, for "" would
+  // put the folders in the current folder and at the root of its drive.
+  bool keepWhenEmpty = false;
   // Runs right after the value was stored.
   void (cENVIRON::*afterRead)() = nullptr;
 };

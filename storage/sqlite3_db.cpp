@@ -17,7 +17,10 @@ long cSQLITE3::connectionsOpened = 0;
 namespace {
 
 // "c:" of "c:\x\y", "\\server\share" of a UNC path, "" without a drive.
-AnsiString DrivePart(const AnsiString& file) {
+// Windows takes "/" for "\", so "//server/share/x" is a UNC path too.
+AnsiString DrivePart(AnsiString file) {
+  for (char& c : file)
+    if (c == '/') c = '\\';
   if (file.size() >= 2 && file[1] == ':') return file.substr(0, 2);
   if (file.rfind("\\\\", 0) == 0) {
     size_t server = file.find('\\', 2);

@@ -147,6 +147,33 @@ TEST(Settings, DefaultsAndDerivedValuesOfAnEmptyFile) {
   EXPECT_EQ(kept.env->WmicPath, "c:\\w.exe");
 }
 
+TEST(Settings, AnEmptyWorkingFolderKeepsItsDefaultAndMakesNothingElsewhere) {
+  for (const char* body : {"<ClientSaveDir/><FirstTempDir></FirstTempDir>", "<ClientSaveDir>\\</ClientSaveDir><FirstTempDir/>"}) {
+    Installed i(Root(body).c_str());
+    TempDir here;
+    wchar_t previous[MAX_PATH + 1] = {0};
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    SetCurrentDirectoryW(AnsiToWide(here.path()).c_str());
+    i.load();
+    SetCurrentDirectoryW(previous);
+    EXPECT_EQ(i.env->ClientSaveDir, i.m.dataDir() + "\\userdata") << body;
+    EXPECT_EQ(i.env->FirstTempDir, i.m.dataDir() + "\\PsTemp") << body;
+    EXPECT_EQ(i.env->DbConnections[0].name, i.m.dataDir() + "\\userdata\\catalog.db3") << body;
+    WIN32_FIND_DATAW f;
+    HANDLE h = FindFirstFileW(AnsiToWide(here / "*").c_str(), &f);
+    int entries = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+      do entries += wcscmp(f.cFileName, L".") != 0 && wcscmp(f.cFileName, L"..") != 0;
+      while (FindNextFileW(h, &f));
+      FindClose(h);
+    }
+    EXPECT_EQ(entries, 0) << body;  // no mail, forpay, debug or post here
+    EXPECT_NE(i.log().find("ClientSaveDir is empty in the parameter file, " + i.m.dataDir() + "\\userdata is kept"),
+              std::string::npos)
+        << i.log();
+  }
+}
+
 TEST(Settings, AMissingFileLoadsDefaultsAndABrokenOneLoadsNothing) {
   Installed missing(nullptr);
   missing.load();

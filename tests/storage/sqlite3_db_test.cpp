@@ -181,6 +181,8 @@ TEST(Sqlite3, NetworkAndUnknownPlacesAreRefusedBeforeAnythingIsOpened) {
   };
   const std::pair<const char*, const char*> cases[] = {
       {"\\\\127.0.0.1\\share\\catalog.db3", "Error: DB file is on network!"},
+      {"//127.0.0.1/share/catalog.db3", "Error: DB file is on network!"},
+      {"\\/127.0.0.1/share/catalog.db3", "Error: DB file is on network!"},
       {"N:\\data\\catalog.db3", "Error: DB file on unknown media or on network!"},
       {"U:\\data\\catalog.db3", "Error: DB file on unknown media or on network!"},
   };
