@@ -1,6 +1,7 @@
-// Logbook throughput: lines per second through WriteLog (open, lock, seek,
-// write and close per line) against a plain append of the same lines to a
-// file opened once, for one writer and for two writer processes at once.
+// Logbook throughput: lines per second through WriteLog against a bare loop
+// doing the suite's per-line protocol by hand (time stamp, open, lock the
+// first bytes, seek to the end, write, unlock, close, then the mailslot
+// copy), for one writer and for two writer processes at once.
 //   logbook_bench [lines]              the whole benchmark
 //   logbook_bench child <mode> <dir> <lines>   one writer process
 #include <windows.h>
@@ -27,21 +28,41 @@ void ThroughLogbook(const AnsiString& dir, long lines) {
   SetLogbookBinding({});
 }
 
-void PlainAppend(const AnsiString& dir, long lines) {
-  HANDLE h = CreateFileA((dir + "\\plain.txt").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return;
+void BareProtocol(const AnsiString& dir, long lines) {
+  const std::wstring file = AnsiToWide(dir + "\\bare.txt");
   for (long i = 0; i < lines; ++i) {
-    std::string text = AnsiToUtf8(StrFormat("0 2024-01-31 14:05:09.123 ? %s\r\n", Line(i).c_str()));
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    char prefix[64];
+    std::snprintf(prefix, sizeof prefix, "0 %04u-%02u-%02u %02u:%02u:%02u.%03u ? ", st.wYear, st.wMonth, st.wDay,
+                  st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+    const std::string text = prefix + Line(i) + "\r\n";
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED ov = {};
+    for (int tries = 0; tries < 3000; ++tries) {
+      if (LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 8, 0, &ov)) break;
+      Sleep(1);
+      ov = OVERLAPPED{};
+    }
+    SetFilePointer(h, 0, nullptr, FILE_END);
     DWORD written = 0;
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    UnlockFile(h, 0, 0, 8, 0);
+    CloseHandle(h);
+    HANDLE slot = CreateFileW(L"\\\\.\\mailslot\\Marvolen", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (slot != INVALID_HANDLE_VALUE) {
+      WriteFile(slot, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+      CloseHandle(slot);
+    }
   }
-  CloseHandle(h);
 }
 
 void Run(const char* mode, const AnsiString& dir, long lines) {
   if (std::string(mode) == "logbook") ThroughLogbook(dir, lines);
-  else PlainAppend(dir, lines);
+  else BareProtocol(dir, lines);
 }
 
 AnsiString NewFolder(const char* name) {
@@ -95,23 +116,23 @@ int main(int argc, char** argv) {
   }
   long lines = argc > 1 ? std::atol(argv[1]) : 20000;
 
-  AnsiString a = NewFolder("one-logbook"), b = NewFolder("one-plain");
+  AnsiString a = NewFolder("one-logbook"), b = NewFolder("one-bare");
   double t0 = Seconds();
   ThroughLogbook(a, lines);
   double logbook = Seconds() - t0;
   t0 = Seconds();
-  PlainAppend(b, lines);
-  double plain = Seconds() - t0;
-  std::printf("one writer, logbook:      %10.0f lines/s (%ld lines)\n", lines / logbook, lines);
-  std::printf("one writer, plain append: %10.0f lines/s\n", lines / plain);
-  std::printf("one writer, ratio plain/logbook: %.1f\n", plain > 0 ? logbook / plain : 0.0);
+  BareProtocol(b, lines);
+  double bare = Seconds() - t0;
+  std::printf("one writer, logbook:             %10.0f lines/s (%ld lines)\n", lines / logbook, lines);
+  std::printf("one writer, bare same protocol:  %10.0f lines/s\n", lines / bare);
+  std::printf("one writer, ratio logbook/bare: %.2f\n", bare > 0 ? logbook / bare : 0.0);
 
-  AnsiString c = NewFolder("two-logbook"), d = NewFolder("two-plain");
+  AnsiString c = NewFolder("two-logbook"), d = NewFolder("two-bare");
   double twoLogbook = TwoWriters("logbook", c, lines);
-  double twoPlain = TwoWriters("plain", d, lines);
-  std::printf("two writers, logbook:      %10.0f lines/s (2 x %ld lines)\n", 2 * lines / twoLogbook, lines);
-  std::printf("two writers, plain append: %10.0f lines/s\n", 2 * lines / twoPlain);
-  std::printf("two writers, ratio plain/logbook: %.1f\n", twoPlain > 0 ? twoLogbook / twoPlain : 0.0);
+  double twoBare = TwoWriters("bare", d, lines);
+  std::printf("two writers, logbook:            %10.0f lines/s (2 x %ld lines)\n", 2 * lines / twoLogbook, lines);
+  std::printf("two writers, bare same protocol: %10.0f lines/s\n", 2 * lines / twoBare);
+  std::printf("two writers, ratio logbook/bare: %.2f\n", twoBare > 0 ? twoLogbook / twoBare : 0.0);
 
   for (const auto& dir : {a, b, c, d}) RemoveFolder(dir);
   return 0;

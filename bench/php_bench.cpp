@@ -1,6 +1,6 @@
 // Unpacking a generated archive shaped like a PHP 8 distribution with the
-// zip layer InstallPhp8 uses, and RunExeWait on the fake php against a bare
-// CreateProcess and wait.
+// zip layer InstallPhp8 uses, and RunExeWait on the fake php against the
+// same pipes and polling written out bare.
 //   php_bench <folder> [runs]
 // The archive is left at <folder>\php8x64.zip for Info-ZIP's unzip to be
 // timed on the same machine by scripts/bench.
@@ -40,6 +40,46 @@ std::vector<sZIPITEM> PhpLikeItems() {
     items.push_back(item);
   }
   return items;
+}
+
+// What RunExeWait does, written out bare: two inheritable pipes, a hidden
+// console program, and the same 10 ms polling of the process and both pipes.
+void BareRunWithPipes(const AnsiString& commandLine) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(&outRead, &outWrite, &sa, 0)) return;
+  if (!CreatePipe(&errRead, &errWrite, &sa, 0)) return;
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = outWrite;
+  si.hStdError = errWrite;
+  PROCESS_INFORMATION pi = {};
+  AnsiString line = commandLine;
+  if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+    std::string out, err;
+    for (;;) {
+      const DWORD state = WaitForSingleObject(pi.hProcess, 0);
+      for (auto [pipe, target] : {std::pair{errRead, &err}, std::pair{outRead, &out}}) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) continue;
+        char chunk[256];
+        DWORD got = 0;
+        for (DWORD total = 0; total < available; total += got) {
+          if (!ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) || got == 0) break;
+          target->append(chunk, got);
+          if (got < sizeof chunk) break;
+        }
+      }
+      if (state == WAIT_OBJECT_0) break;
+      Sleep(10);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  for (HANDLE h : {outRead, outWrite, errRead, errWrite}) CloseHandle(h);
 }
 
 }  // namespace
@@ -110,20 +150,10 @@ int main(int argc, char** argv) {
   }
   double runner = (Seconds() - t0) / runs;
   t0 = Seconds();
-  for (int i = 0; i < runs; ++i) {
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    AnsiString line = php;
-    if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
-      WaitForSingleObject(pi.hProcess, INFINITE);
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
-    }
-  }
+  for (int i = 0; i < runs; ++i) BareRunWithPipes(php);
   double bare = (Seconds() - t0) / runs;
   std::printf("RunExeWait on the fake php:      %.1f ms per run\n", runner * 1000);
-  std::printf("bare CreateProcess and wait:     %.1f ms per run\n", bare * 1000);
+  std::printf("bare CreateProcess, same pipes and polling: %.1f ms per run\n", bare * 1000);
   std::printf("ratio RunExeWait/bare: %.2f\n", runner / bare);
   return 0;
 }
