@@ -15,6 +15,7 @@
 #include "environment/file_checks.h"
 #include "environment/general_settings.h"
 #include "environment/printer_map.h"
+#include "paramstore/param_store.h"
 #include "environment/reference_tables.h"
 #include "environment/service_settings.h"
 #include "platform/critical_section.h"
@@ -107,6 +108,8 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   AnsiString MyPath;
   AnsiString DataDir;
   AnsiString ParamFile;
+  // The parameter store of this environment's program opens its file through this.
+  operator sPARAMFILE() const { return {ParamFile, FirstTempDir, ClientSaveDir}; }
   AnsiString UiParamFile;
   AnsiString ExeVersion;
   AnsiString UserName;

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "environment/idriver_srv.h"
 #include "paramstore/ansi_str_split.h"
 #include "support/file_utils.h"
 #include "support/text_convert.h"
@@ -26,17 +25,15 @@ cPARAMBASE2::cPARAMBASE2(const AnsiString& path, const AnsiString& rootName) {
 
 cPARAMBASE2::cPARAMBASE2(pugi::xml_node node) : Root(node) {}
 
-cPARAM2::cPARAM2() : cPARAM2(Env()) {}
-
-cPARAM2::cPARAM2(const cENVIRON& env) : cPARAMBASE2(env.ParamFile, "Marvolen") {
+cPARAM2::cPARAM2(const sPARAMFILE& file) : cPARAMBASE2(file.path, "Marvolen") {
   if (!Root) return;
   try {
     // Kept as UTF-8 like every other text of the file, so a folder with Greek
     // letters in its name reads back as it was.
     if (!Root.child("FirstTempDir"))
-      Root.append_child("FirstTempDir").text().set(AnsiToUtf8(env.FirstTempDir).c_str());
+      Root.append_child("FirstTempDir").text().set(AnsiToUtf8(file.firstTempDir).c_str());
     if (!Root.child("ClientSaveDir"))
-      Root.append_child("ClientSaveDir").text().set(AnsiToUtf8(env.ClientSaveDir).c_str());
+      Root.append_child("ClientSaveDir").text().set(AnsiToUtf8(file.clientSaveDir).c_str());
   } catch (const std::exception& e) {
     ErrorText = e.what();
   }

@@ -11,8 +11,6 @@
 #include "platform/streams.h"
 #include "support/ansi_string.h"
 
-class cENVIRON;
-
 class cPARAMBASE2 {
  public:
   // Opens the file, or makes a new document when there is none.
@@ -28,10 +26,18 @@ class cPARAMBASE2 {
 };
 
 // The store bound to the suite's parameter file (root "Marvolen").
+// What the parameter store of a program takes from its environment: the
+// file, and the two working folders the file must name. The environment
+// converts to it, so the store needs nothing of the environment itself.
+struct sPARAMFILE {
+  AnsiString path;
+  AnsiString firstTempDir;
+  AnsiString clientSaveDir;
+};
+
 class cPARAM2 : public cPARAMBASE2 {
  public:
-  cPARAM2();  // the environment of this process
-  explicit cPARAM2(const cENVIRON& env);
+  explicit cPARAM2(const sPARAMFILE& file);
   explicit cPARAM2(pugi::xml_node node);
 };
 

@@ -302,14 +302,14 @@ TEST(BoundStore, AddsTheTwoWorkingFoldersWhenMissing) {
   auto env = m.make();
   env->FirstTempDir = "c:\\\xD0\xF1\xEF\xF3\xF9\xF1\xE9\xED\xDC";  // "Προσωρινά"
   {
-    cPARAM2 fresh;  // no file yet
+    cPARAM2 fresh(*env);  // no file yet
     ASSERT_TRUE(fresh.Root);
     EXPECT_EQ(ParamReadText(fresh.Root, "FirstTempDir"), env->FirstTempDir);
     EXPECT_EQ(ParamReadText(fresh.Root, "ClientSaveDir"), env->ClientSaveDir);
   }
   CreateDirectoryW(AnsiToWide(install).c_str(), nullptr);
   WriteFileBytes(install + "\\marvolen.xml", "<Marvolen><ClientSaveDir>d:\\data</ClientSaveDir><Z>1</Z></Marvolen>");
-  cPARAM2 store;
+  cPARAM2 store(*env);
   ASSERT_TRUE(store.Root);
   EXPECT_EQ(ParamReadText(store.Root, "ClientSaveDir"), "d:\\data");
   EXPECT_STREQ(store.Root.last_child().name(), "FirstTempDir");
