@@ -1,5 +1,6 @@
 // Unpacking the PHP runtime and checking that the interpreter runs.
 #include "app/form2.h"
+#include "support/file_utils.h"
 #include "support/message_box.h"
 #include "support/run_exe.h"
 #include "support/staging_folder.h"
@@ -7,8 +8,7 @@
 #include "support/zip_archive.h"
 
 void TForm2::InstallPhp8() {
-  DWORD attributes = GetFileAttributesW(AnsiToWide(PhpFolder).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (DirectoryExists(PhpFolder)) {
     ShowMessageBox("Dir. c:\\php8 already exists!", kStepMessageFlags);
     return;
   }
