@@ -25,7 +25,8 @@ TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
       "<c><key>AAAA</key></c></EsParastat>"
       "<ForPayTerminals><a><IssuerAfm>1</IssuerAfm><DocType>173</DocType><DocSeira>A</DocSeira><TerminalId>T</TerminalId></a>"
       "<b><IssuerAfm>1</IssuerAfm><DocType>173</DocType></b><c><TerminalId>U</TerminalId></c></ForPayTerminals>"
-      "<CompanyData><_2><S2>line2</S2><S4>line4</S4></_2><_x><S0>zero</S0></_x><_5/></CompanyData>");
+      "<CompanyData><_2><S2>line2</S2><S4>line4</S4></_2><_x><S0>zero</S0></_x><_5/>"
+      "<\xCE\x9E" "12><S1>greek first letter</S1></\xCE\x9E" "12></CompanyData>");
   cENVIRON& e = *l.env;
   e.LoadEsVatModel(r);
   e.LoadEsCurrency(r);
@@ -59,7 +60,8 @@ TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
   EXPECT_EQ(e.EsParastat.at("ZZZZZ").assoc, 3);
   ASSERT_EQ(e.ForPayTerminals.size(), 1u);
   EXPECT_EQ(e.ForPayTerminals.begin()->second, "T");
-  EXPECT_EQ(e.CompanyData, (CompanyTable{{2, {"line2", "line4"}}, {0, {"zero"}}}));
+  EXPECT_EQ(e.CompanyData,
+            (CompanyTable{{2, {"line2", "line4"}}, {0, {"zero"}}, {12, {"greek first letter"}}}));
 }
 
 TEST(DeviceKeys, TheKeyLibraryDeciphersAndFailuresAreLogged) {
