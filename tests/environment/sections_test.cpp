@@ -127,6 +127,14 @@ TEST(Network, PostRouteSchemesAndModes) {
   }
 }
 
+TEST(PostRoute, EachProcessDrawsItsOwnOrderOfTheWebProxies) {
+  TempDir folder;
+  std::set<int> firsts;
+  for (int run = 0; run < 24 && firsts.size() < 2; ++run)
+    firsts.insert(RunProgram("\"" + ExeDir() + "\\proxy_order.exe\" \"" + folder.path() + "\""));
+  EXPECT_EQ(firsts, (std::set<int>{10, 11}));
+}
+
 TEST(Network, TcpSecurityClustersAndProxies) {
   Sections s;
   pugi::xml_node root = s.root(
