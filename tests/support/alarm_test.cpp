@@ -111,6 +111,21 @@ TEST(Alarm, TheSerialSignalIsThreeBytesAfterTheLock) {
   EXPECT_EQ(ReadFileBytes(sink), std::string("\xFF\x01\x01", 3));
 }
 
+TEST(AlarmPage, TheDateLineShowsTheMinuteOfTheAlarm) {
+  // Every minute of a day, on the minute and just before the next one.
+  std::vector<AnsiString> wrong;
+  for (int minute = 0; minute < 24 * 60; ++minute) {
+    const AnsiString expected = StrFormat("2024-01-31 %02d:%02d", minute / 60, minute % 60);
+    for (int second : {0, 59}) {
+      const AnsiString shown =
+          DateTimeText(AlarmDays(MakeTime(2024, 1, 31, minute / 60, minute % 60, second, second ? 999 : 0)));
+      if (shown != expected) wrong.push_back(shown + " for " + expected);
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first " << wrong[0];
+  EXPECT_EQ(DateTimeText(45322.0), "2024-01-31 00:00");
+}
+
 TEST(AlarmPage, LinesSizesAndCentring) {
   const int width = 1240, ppi = 150;  // an A4-like page at 150 dpi
   HDC screen = GetDC(nullptr);
