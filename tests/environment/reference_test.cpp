@@ -118,7 +118,7 @@ TEST(FileChecksAndBatches, EntriesOrdersAndDecodedBytes) {
       "<b><FCHK_Pathname>c:\\in</FCHK_Pathname><FCHK_Action>2</FCHK_Action></b><c><FCHK_WaitSec>1</FCHK_WaitSec></c></FileChecks>"
       "<SeparateMap><a><key>k</key><val>1</val></a><b><key>k</key><val>2</val></b></SeparateMap>"
       "<DestKeyData><e><_xs>D1</_xs><line>3</line><_a>A</_a><_as>1</_as><_apr>P</_apr><_b>B</_b></e>"
-      "<f><_a>no key</_a></f><g><_xs>D2</_xs></g></DestKeyData>"
+      "<f><_a>no key</_a></f><g><_xs>D2</_xs></g><h><_xs></_xs><_a>empty key</_a></h></DestKeyData>"
       "<BatchData><HeaderBytes>4</HeaderBytes><Heuristic> h </Heuristic>"
       "<b1><lektiko>XY</lektiko><aLine>1</aLine><xLocBytes>27\t64</xLocBytes></b1>"
       "<b2><lektiko>XZ</lektiko><aLine>2</aLine><xLocBytes>27 300</xLocBytes></b2>"

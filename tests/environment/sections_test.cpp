@@ -227,6 +227,7 @@ TEST(EsendProfiles, NumberedProfilesMergeAndTheEinvoiceFallback) {
       "<EsProfiles>"
       "<_2><EsAlias>QM INVOICE</EsAlias><ESendIssuerAfm>123</ESendIssuerAfm><EsDefCurrency>EUR#978</EsDefCurrency></_2>"
       "<_2><ESendIssuerAfm>456</ESendIssuerAfm><ESendCancelWord>A;;B</ESendCancelWord><ESendMatchHow>259</ESendMatchHow></_2>"
+      "<_-2><ESendMatchHow>200</ESendMatchHow></_-2>"
       "<plain><EsDefCurrency></EsDefCurrency><ESendCancelWord></ESendCancelWord></plain>"
       "</EsProfiles>");
   s.env->LoadEsProfiles(root, true);
@@ -238,6 +239,7 @@ TEST(EsendProfiles, NumberedProfilesMergeAndTheEinvoiceFallback) {
   EXPECT_EQ(es.at(2).ESendCancelWord, (std::vector<AnsiString>{"A", "B"}));
   EXPECT_EQ(es.at(2).ESendMatchHow, 3);
   EXPECT_EQ(es.at(2).ESendDataSep, "~~~ESEND~~~");
+  EXPECT_EQ(es.at(0).ESendMatchHow, 200);  // "_-2": no digits after "_", and a byte without sign
   EXPECT_EQ(es.at(0).EsDefCurrency, "");
   EXPECT_TRUE(es.at(0).ESendCancelWord.empty());
   s.env->LoadEsProfiles(root, false);
