@@ -35,9 +35,12 @@ bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* s
                 int timeoutSeconds, const char* workingFolder, DWORD* exitCode) {
   if (!stdOut || !stdErr || !errorText) return false;
   const bool wait = timeoutSeconds >= 0;
-  char variable[64];
-  DWORD n = GetEnvironmentVariableA("VEVUVUZIRI", variable, sizeof variable);
-  const DWORD limit = RunExeLimit(timeoutSeconds, n > 0 && n < sizeof variable ? variable : nullptr);
+  char variable[64] = {0};
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = GetEnvironmentVariableA("VEVUVUZIRI", variable, sizeof variable);
+  // A variable that is set but empty gives 0, as atol reads it; only a missing one gives no limit of its own.
+  const bool isSet = n < sizeof variable && (n > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND);
+  const DWORD limit = RunExeLimit(timeoutSeconds, isSet ? variable : nullptr);
   stdOut->clear();
   stdErr->clear();
   errorText->clear();

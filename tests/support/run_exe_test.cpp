@@ -71,6 +71,18 @@ TEST(RunExe, OutputErrorsAndTimeOuts) {
     EXPECT_TRUE(PathExists(done));
   }
   {
+    // Set but empty, the variable reads as 0: no wait at all.
+    TempDir dir;
+    const AnsiString done = dir / "done";
+    EnvVar mode("RONDEX_FAKE_PHP", "sleep");
+    EnvVar ms("RONDEX_FAKE_PHP_MS", "500");
+    EnvVar marker("RONDEX_FAKE_PHP_DONE", done.c_str());
+    EnvVar limit("VEVUVUZIRI", "");
+    EXPECT_FALSE(RunExeWait(Php(), &out, &err, &error, 0, nullptr));
+    EXPECT_EQ(error, "Timeout (0 ms) for '" + Php() + "'");
+    for (int i = 0; i < 200 && !PathExists(done); ++i) Sleep(50);
+  }
+  {
     // The exit code comes back; the result does not depend on it.
     EnvVar mode("RONDEX_FAKE_PHP", "dead");
     DWORD code = 0;
