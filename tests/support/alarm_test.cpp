@@ -111,6 +111,44 @@ TEST(Alarm, TheSerialSignalIsThreeBytesAfterTheLock) {
   EXPECT_EQ(ReadFileBytes(sink), std::string("\xFF\x01\x01", 3));
 }
 
+namespace {
+// A printer that cannot exist here: a memory page, and the job's calls in order.
+std::vector<std::string> jobCalls;
+int pageStarts = 1;  // what StartPage answers
+HDC OpenMemoryPrinter(const wchar_t*) { return CreateCompatibleDC(nullptr); }
+sPRINTJOBCALLS MemoryPrinter() {
+  return {OpenMemoryPrinter,
+          [](HDC, const DOCINFOW* info) { return jobCalls.push_back("start " + WideToAnsi(info->lpszDocName)), 1; },
+          [](HDC) { return jobCalls.push_back("page"), pageStarts; },
+          [](HDC) { return jobCalls.push_back("end page"), 1; },
+          [](HDC) { return jobCalls.push_back("end"), 1; },
+          [](HDC) { return jobCalls.push_back("abort"), 1; }};
+}
+}  // namespace
+
+TEST(AlarmPrinter, AJobWithoutAPageIsAbortedAndAWholeOneEnded) {
+  const struct {
+    int pageStarts;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {1, {"start Marvolen alarm", "page", "end page", "end"}},
+      {0, {"start Marvolen alarm", "page", "abort"}},
+  };
+  for (const auto& c : cases) {
+    AlarmSetup a;
+    jobCalls.clear();
+    pageStarts = c.pageStarts;
+    sPRINTJOBCALLS previous = SetPrintJobCalls(MemoryPrinter());
+    PrintAlarm("Alert printer", "Paper out");
+    SetPrintJobCalls(previous);
+    EXPECT_EQ(jobCalls, c.calls);
+    const std::vector<std::string> lines = a.lines();
+    EXPECT_EQ(lines.size(), c.pageStarts ? 0u : 1u);
+    if (!c.pageStarts && !lines.empty())
+      EXPECT_EQ(lines[0].rfind("Printer Alert printer cannot start a document, error ", 0), 0u) << lines[0];
+  }
+}
+
 TEST(AlarmPage, TheDateLineShowsTheMinuteOfTheAlarm) {
   // Every minute of a day, on the minute and just before the next one.
   std::vector<AnsiString> wrong;
