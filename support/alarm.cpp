@@ -97,6 +97,8 @@ AnsiString DateTimeText(double days) {
 sALARMBINDING SetAlarmBinding(sALARMBINDING binding) {
   sALARMBINDING previous = Binding();
   Binding() = binding;
+  // Other printers and another interval: what was printed before says nothing about them.
+  History().clear();
   return previous;
 }
 
@@ -198,10 +200,15 @@ void PrintAlarm(const AnsiString& printerName, const AnsiString& message) {
 void RaiseAlarm(const AnsiString& key, const AnsiString& text, int deviceErrorCode, long lineId) {
   AnsiString message = text;
   if (deviceErrorCode > 0) message += StrFormat(" error %d: ", deviceErrorCode) + DeviceErrorText(deviceErrorCode);
-  if (LogPrefix().empty()) LogPrefix() = "ALARM: ";
-  WriteLog(lineId, LogPrefix() + message);
-
   const sALARMBINDING b = Binding();
+  AnsiString prefix;
+  {
+    // The service programs raise alarms from several threads; the first ones must not make the prefix together.
+    cAUTOLOCK guard(b.lock, "RaiseAlarm");
+    if (LogPrefix().empty()) LogPrefix() = "ALARM: ";
+    prefix = LogPrefix();
+  }
+  WriteLog(lineId, prefix + message);
   {
     cAUTOLOCK guard(b.lock, "RaiseAlarm");
     const double now = Now();

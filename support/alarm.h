@@ -36,6 +36,7 @@ struct sALARMBINDING {
   const DCB* portSettings = nullptr;
   TSynchroObject* lock = nullptr;
 };
+// Binds the alarm to an environment's settings and forgets the alarms raised before.
 sALARMBINDING SetAlarmBinding(sALARMBINDING binding);
 
 // The local time in days (as the form library's date-time); the default reads the clock.

@@ -57,6 +57,29 @@ TEST(Alarm, DeviceErrorTextsJoinTheMessage) {
   EXPECT_EQ(DeviceErrorText(38), "Unknown error");
 }
 
+TEST(Alarm, TheLineCarriesItsIdAndThePrefixIsTakenUnderTheLock) {
+  // Counts the logbook's lines each time it is entered.
+  struct cCOUNTINGLOCK : TSynchroObject {
+    std::function<size_t()> lines;
+    std::vector<size_t> seen;
+    void Enter() override { seen.push_back(lines()); }
+    void Leave() override {}
+  };
+  AlarmSetup a;
+  cCOUNTINGLOCK lock;
+  lock.lines = [&a] { return a.lines().size(); };
+  sALARMBINDING previous = SetAlarmBinding({&a.printer1, &a.printer2, &a.timeDiff, &a.port, &a.dcb, &lock});
+  RaiseAlarm("K", "Device TEST", 0, 4711);
+  SetAlarmBinding(previous);
+  ASSERT_FALSE(lock.seen.empty());
+  EXPECT_EQ(lock.seen.front(), 0u);  // entered before the alarm's line was written
+  const std::vector<AnsiString> files = ListFiles(a.dir.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::vector<std::string> raw = SplitLines(ReadFileBytes(a.dir / files[0]));
+  ASSERT_EQ(raw.size(), 1u);
+  EXPECT_EQ(raw[0].rfind("4711 ", 0), 0u) << raw[0];
+}
+
 TEST(Alarm, TheSameMessagePrintsOncePerIntervalOnBothPrinters) {
   AlarmSetup a;
   a.printer1 = "RX-NO-PRINTER-1";
