@@ -32,6 +32,10 @@ TEST(SystemErrorText, KnownCodesCarryTheSystemTextUnknownOnesANumber) {
   EXPECT_NE(known.back(), '\n');
   EXPECT_NE(known.back(), '\r');
   EXPECT_EQ(SystemErrorText(0x2345678), "System error #36984440");
+  // A text with a place for an argument comes as it stands.
+  const AnsiString withInsert = SystemErrorText(ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(withInsert.rfind("#193 ", 0), 0u) << withInsert;
+  EXPECT_NE(withInsert.find("%1"), AnsiString::npos) << withInsert;
 }
 
 TEST(FileVersionText, FourNumbersOrUndefined) {
