@@ -31,6 +31,18 @@ TEST(RunExe, TheLimitComesFromTheTimeOutOrVevuvuziri) {
   for (const auto& c : cases) EXPECT_EQ(RunExeLimit(c.seconds, c.variable), c.limit) << c.variable;
 }
 
+TEST(RunExe, VevuvuziriIsReadFromTheEnvironmentEvenWhenEmpty) {
+  const struct {
+    const char* variable;  // null: not set
+    DWORD limit;
+  } cases[] = {{nullptr, 120000}, {"", 0}, {"5000", 5000}, {" 7", 7}};
+  for (const auto& c : cases) {
+    EnvVar limit("VEVUVUZIRI", c.variable);
+    EXPECT_EQ(RunExeLimitHere(0), c.limit) << (c.variable ? c.variable : "(not set)");
+    EXPECT_EQ(RunExeLimitHere(2), 2000u);
+  }
+}
+
 TEST(RunExe, OutputErrorsAndTimeOuts) {
   AnsiString out, err, error;
   EXPECT_FALSE(RunExeWait(Php(), nullptr, &err, &error, 5, nullptr));
@@ -69,18 +81,6 @@ TEST(RunExe, OutputErrorsAndTimeOuts) {
     EXPECT_FALSE(PathExists(done));
     for (int i = 0; i < 200 && !PathExists(done); ++i) Sleep(50);
     EXPECT_TRUE(PathExists(done));
-  }
-  {
-    // Set but empty, the variable reads as 0: no wait at all.
-    TempDir dir;
-    const AnsiString done = dir / "done";
-    EnvVar mode("RONDEX_FAKE_PHP", "sleep");
-    EnvVar ms("RONDEX_FAKE_PHP_MS", "500");
-    EnvVar marker("RONDEX_FAKE_PHP_DONE", done.c_str());
-    EnvVar limit("VEVUVUZIRI", "");
-    EXPECT_FALSE(RunExeWait(Php(), &out, &err, &error, 0, nullptr));
-    EXPECT_EQ(error, "Timeout (0 ms) for '" + Php() + "'");
-    for (int i = 0; i < 200 && !PathExists(done); ++i) Sleep(50);
   }
   {
     // The exit code comes back; the result does not depend on it.
