@@ -84,10 +84,10 @@ double AlarmDays(const SYSTEMTIME& st) {
 }
 
 AnsiString DateTimeText(double days) {
-  // Back from days to a calendar time for the page. Rounded: a day's fraction
-  // is seldom exact, and cut short 14:00 would read 13:59.
+  // Back from days to a calendar time for the page, rounded to the clock's
+  // millisecond: a day's fraction is seldom exact, and cut short 14:00 would read 13:59.
   ULARGE_INTEGER t;
-  t.QuadPart = static_cast<ULONGLONG>(std::llround((days + 109205.0) * 864000000000.0));
+  t.QuadPart = static_cast<ULONGLONG>(std::llround((days + 109205.0) * 86400000.0)) * 10000u;
   FILETIME ft = {t.LowPart, t.HighPart};
   SYSTEMTIME st = {};
   FileTimeToSystemTime(&ft, &st);

@@ -167,8 +167,9 @@ TEST(AlarmPrinter, AJobWithoutAPageIsAbortedAndAWholeOneEnded) {
     EXPECT_EQ(jobCalls, c.calls);
     const std::vector<std::string> lines = a.lines();
     EXPECT_EQ(lines.size(), c.pageStarts ? 0u : 1u);
-    if (!c.pageStarts && !lines.empty())
+    if (!c.pageStarts && !lines.empty()) {
       EXPECT_EQ(lines[0].rfind("Printer Alert printer cannot start a document, error ", 0), 0u) << lines[0];
+    }
   }
 }
 
