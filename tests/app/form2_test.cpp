@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/form2.h"
 #include "environment/env_constants.h"
 #include "paramstore/param_store.h"
@@ -164,6 +167,8 @@ TEST(StoreSetup, ChecksComeInOrderAndLeaveTheFileUntouched) {
       {&kStore, "-3", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
       {&kStore, "12a", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
       {&kStore, "12-B", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "123456789", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "123456789", "127.0.0.1", false, "Δεν ορίσατε αριθμό καταστήματος!"},
       {&kStore, "", "127.0", false, "Δεν ορίσατε αριθμό καταστήματος!"},
       {&kStore, "42", "127.0.0", false, "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"},
       {&kStore, "42", "127.0.0.1.5", false, "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"},
@@ -197,8 +202,8 @@ TEST(StoreSetup, ParentAndFranchiseWriteTheirValues) {
     const char* postUrl;  // nullptr: not written
     const char* ipPort;
   } cases[] = {
-      {true, " 0042 ", "10.1.2", "DAD00000042", "proxyweb://", kChainWebProxyHosts},
-      {true, "123456789", "", "DAD123456789", "proxyweb://", kChainWebProxyHosts},
+      {true, " 0042 ", "127.0.0", "DAD00000042", "proxyweb://", kChainWebProxyHosts},
+      {true, "99999999", "", "DAD99999999", "proxyweb://", kChainWebProxyHosts},
       {false, "123", " 127.0.0.9 ", "DAD00000123", nullptr, "127.0.0.9"},
       {false, "7", "a.b.c.d", "DAD00000007", nullptr, "a.b.c.d"},
       {false, "7", "127..0.1", "DAD00000007", nullptr, "127..0.1"},
@@ -334,4 +339,70 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Preparation finished!",
                                    "Updates finished. Need restart Marvolen!"}));
   EXPECT_EQ(store.backups().size(), 3u);
+}
+
+namespace {
+// Stands in for the technician in the file dialog: types the path and presses
+// Open. Gives up when no dialog of this thread shows within a bounded wait.
+class cFILEDIALOGANSWER {
+ public:
+  cFILEDIALOGANSWER(DWORD thread, std::wstring path)
+      : worker([this, thread, path] {
+          for (int tries = 0; tries < 1000 && !answered; ++tries) {
+            HWND dialog = FindDialog(thread);
+            if (dialog) {
+              // Wine's dialog names the file field edt1, Windows' cmb13.
+              HWND field = GetDlgItem(dialog, 0x480);
+              if (!field) field = GetDlgItem(dialog, 0x47C);
+              if (field) {
+                SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                answered = true;
+                return;
+              }
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~cFILEDIALOGANSWER() { worker.join(); }
+  std::atomic<bool> answered{false};
+
+ private:
+  static HWND FindDialog(DWORD thread) {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        thread,
+        [](HWND wnd, LPARAM out) -> BOOL {
+          wchar_t cls[16] = {0};
+          GetClassNameW(wnd, cls, 16);
+          if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd)) return TRUE;
+          *reinterpret_cast<HWND*>(out) = wnd;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+  std::thread worker;
+};
+}  // namespace
+
+TEST(ArchiveChoice, TheDialogFillsTheFieldAndLeavesTheCurrentFolder) {
+  Store store;
+  TForm2& form = store.open();
+  form.Edit1.SetItemIndex(1);
+  EXPECT_EQ(form.Edit1.Text(), WithTrailingBackslash(store.env->ProgramDir) + "php8x64.zip");
+
+  TempDir elsewhere;
+  const AnsiString archive = elsewhere / "php.zip";
+  WriteFileBytes(archive, "PK");
+  wchar_t before[MAX_PATH] = {0};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  {
+    cFILEDIALOGANSWER technician(GetCurrentThreadId(), AnsiToWide(archive));
+    SendMessageW(form.Button2.Handle(), BM_CLICK, 0, 0);
+  }
+  wchar_t after[MAX_PATH] = {0};
+  GetCurrentDirectoryW(MAX_PATH, after);
+  EXPECT_EQ(std::wstring(after), std::wstring(before));
+  EXPECT_EQ(form.Edit1.Text(), archive);
 }
