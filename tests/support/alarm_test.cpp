@@ -1,6 +1,8 @@
 // Alarms: their texts, how often they print, the serial signal, and the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/alarm.h"
 #include "support/text_convert.h"
 #include "tests/common/png_writer.h"
@@ -203,12 +205,15 @@ TEST(AlarmPage, LinesSizesAndCentring) {
   HGDIOBJ old = SelectObject(page, bitmap);
   RECT all = {0, 0, width, 900};
   FillRect(page, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  std::vector<sDRAWNTEXT> drawn;
+  int h = 0;
   {
     TCanvas canvas(page);
     DrawAlarmPage(canvas, width, ppi, "2024-01-31 14:05", "Failed to create dir. C:\\ProgramData\\Corvanel");
+    drawn = canvas.drawn;
     ASSERT_EQ(canvas.drawn.size(), 6u);
     const int sizes[] = {20, 20, 20, 14, 16, 9};
-    const int h = canvas.drawn[1].y - canvas.drawn[0].y;
+    h = canvas.drawn[1].y - canvas.drawn[0].y;
     EXPECT_EQ(h % 2, 0);
     for (size_t i = 0; i < 6; ++i) {
       const auto& d = canvas.drawn[i];
@@ -223,8 +228,25 @@ TEST(AlarmPage, LinesSizesAndCentring) {
     EXPECT_EQ(canvas.drawn[5].text, kSupplierWebAddress);
   }
   GdiFlush();
-  // The grey rule across the middle two thirds.
   const auto* px = static_cast<const unsigned char*>(bits);
+  auto colour = [&](int x, int y) {
+    const unsigned char* p = px + (static_cast<size_t>(y) * width + x) * 4;
+    return RGB(p[2], p[1], p[0]);
+  };
+  // The grey rule across the middle two thirds, 10 pixels above the web address.
+  ASSERT_EQ(drawn.size(), 6u);
+  const int ruleY = drawn[5].y - 10;
+  for (int x : {width / 6, width / 2, width * 5 / 6 - 1}) EXPECT_EQ(colour(x, ruleY), RGB(128, 128, 128)) << x;
+  for (int x : {width / 6 - 2, width * 5 / 6 + 2}) EXPECT_EQ(colour(x, ruleY), RGB(255, 255, 255)) << x;
+  // The warning in black, the web address in grey without any black.
+  auto darkest = [&](const sDRAWNTEXT& d) {
+    int least = 255;
+    for (int y = d.y; y < d.y + h / 2 && y < 900; ++y)
+      for (int x = d.x; x < d.x + d.width && x < width; ++x) least = std::min(least, int(GetGValue(colour(x, y))));
+    return least;
+  };
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(darkest(drawn[i]), 0) << drawn[i].text;
+  EXPECT_EQ(darkest(drawn[5]), 128);
   std::vector<unsigned char> rgb(static_cast<size_t>(width) * 900 * 3);
   for (size_t i = 0; i < static_cast<size_t>(width) * 900; ++i) {
     rgb[i * 3] = px[i * 4 + 2];

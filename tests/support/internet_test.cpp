@@ -114,10 +114,19 @@ TEST(HttpPost, TheFormIsSentAsWrittenAndAnsweredStatusesCount) {
   EXPECT_EQ(answer, "stored");
   const std::string request = server.lastRequest();
   EXPECT_EQ(request.rfind("POST /up HTTP/1.1\r\n", 0), 0u) << request;
-  size_t at = request.find("boundary=---------------");
-  ASSERT_NE(at, std::string::npos);
-  const std::string boundary = request.substr(at + 9, request.find("\r\n", at) - at - 9);
-  EXPECT_EQ(boundary.size(), 15 + 2 * (boundary.size() - 15) / 2);
+  // The header as the form sends it: fifteen dashes and the tick count twice, in lower-case hex.
+  const size_t at = request.find("\r\nContent-Type: ");
+  ASSERT_NE(at, std::string::npos) << request;
+  const std::string header = request.substr(at + 2, request.find("\r\n", at + 2) - at - 2);
+  const std::string prefix = "Content-Type: multipart/form-data; boundary=" + std::string(15, '-');
+  ASSERT_EQ(header.rfind(prefix, 0), 0u) << header;
+  const std::string hex = header.substr(prefix.size());
+  ASSERT_EQ(hex.size() % 2, 0u) << hex;
+  EXPECT_GE(hex.size(), 2u);
+  EXPECT_EQ(hex.substr(0, hex.size() / 2), hex.substr(hex.size() / 2)) << hex;
+  EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << hex;
+  EXPECT_NE(hex[0], '0') << hex;  // no leading zeros: "%lx"
+  const std::string boundary = std::string(15, '-') + hex;
   EXPECT_NE(request.find("User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.0; Trident/5.0; BOIE9;ENGB)"),
             std::string::npos);
   const std::string body = request.substr(request.find("\r\n\r\n") + 4);

@@ -47,8 +47,14 @@ TEST(FileVersionText, FourNumbersOrUndefined) {
   EXPECT_EQ(FileVersionText(nullptr), "Undefined");
 }
 
-TEST(WriteEventLog, ReachesTheSystemEventLogWithoutFailing) {
-  // Nothing to read back under Wine; the call must simply come back.
+TEST(WriteEventLog, TheTextReachesTheSeamUnchangedAndTheSystemLogWithoutFailing) {
+  {
+    EventLogRecorder events;
+    WriteEventLog("Failed to lock XLogbook, error 33 \xC1");
+    WriteEventLog("");
+    EXPECT_EQ(events.texts, (std::vector<AnsiString>{"Failed to lock XLogbook, error 33 \xC1", ""}));
+  }
+  // Without the seam the real event log takes it; nothing can be read back under Wine.
   EXPECT_NO_THROW(WriteEventLog("Rondex install test event \xC1"));
 }
 
