@@ -74,10 +74,15 @@ void TCanvas::Line(int x1, int y1, int x2, int y2) {
 
 namespace {
 HDC OpenPrinterDc(const wchar_t* printerName) { return CreateDCW(L"WINSPOOL", printerName, nullptr, nullptr); }
+// Plain functions: on 32-bit Windows the GDI ones are stdcall.
 int StartPrintDoc(HDC dc, const DOCINFOW* info) { return StartDocW(dc, info); }
+int StartPrintPage(HDC dc) { return StartPage(dc); }
+int EndPrintPage(HDC dc) { return EndPage(dc); }
+int EndPrintDoc(HDC dc) { return ::EndDoc(dc); }
+int AbortPrintDoc(HDC dc) { return AbortDoc(dc); }
 
 sPRINTJOBCALLS& Job() {
-  static sPRINTJOBCALLS calls{OpenPrinterDc, StartPrintDoc, StartPage, EndPage, ::EndDoc, AbortDoc};
+  static sPRINTJOBCALLS calls{OpenPrinterDc, StartPrintDoc, StartPrintPage, EndPrintPage, EndPrintDoc, AbortPrintDoc};
   return calls;
 }
 }  // namespace
