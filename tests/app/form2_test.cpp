@@ -368,18 +368,16 @@ class cFILEDIALOGANSWER {
   std::atomic<bool> answered{false};
 
  private:
+  static BOOL CALLBACK TakeDialog(HWND wnd, LPARAM out) {
+    wchar_t cls[16] = {0};
+    GetClassNameW(wnd, cls, 16);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = wnd;
+    return FALSE;
+  }
   static HWND FindDialog(DWORD thread) {
     HWND found = nullptr;
-    EnumThreadWindows(
-        thread,
-        [](HWND wnd, LPARAM out) -> BOOL {
-          wchar_t cls[16] = {0};
-          GetClassNameW(wnd, cls, 16);
-          if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd)) return TRUE;
-          *reinterpret_cast<HWND*>(out) = wnd;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(thread, TakeDialog, reinterpret_cast<LPARAM>(&found));
     return found;
   }
   std::thread worker;
