@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
+#include "app/control_ids.h"
 #include "app/form2.h"
 #include "environment/env_constants.h"
 #include "paramstore/param_store.h"
@@ -250,11 +252,13 @@ TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
   EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{"Updates finished. Need restart Marvolen!"});
   cPARAMBASE2 saved(store.file(), "Marvolen");
   std::vector<std::string> keys;
+  const std::map<std::string, std::string> eafdss = {
+      {"MARVOLEN1", "TEST"}, {"marvolen_a", "TEST"}, {"XMARVOLEN", "KEEP"}, {"LASER1", "KEEP"}, {"", "NOKEY"}};
   for (pugi::xml_node e : saved.Root.child("PrinterMap").children()) {
     std::string key = e.child("Key").text().get();
     keys.push_back(key);
     const bool ours = key == "MARVOLEN1" || key == "marvolen_a";
-    EXPECT_EQ(std::string(e.child("Eafdss").text().get()), ours ? "TEST" : std::string(e.child("Eafdss").text().get()));
+    EXPECT_EQ(std::string(e.child("Eafdss").text().get()), eafdss.at(key)) << key;
     if (!ours) {
       EXPECT_FALSE(e.child("QrCodeDraw")) << key;
       continue;
@@ -274,7 +278,9 @@ TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
 
   const std::string noMap = "<Marvolen><Model><TEST/></Model></Marvolen>";
   const std::string emptyMap = "<Marvolen><PrinterMap/></Marvolen>";
+  const std::string broken = "<Marvolen><PrinterMap><e><Key>MARVOLEN1</Key></e>";
   const std::pair<const std::string*, const char*> others[] = {
+      {&broken, "TForm2::UpdateTaxSetup: No root found in XML"},
       {&noMap, "Could not find node [PrinterMap]"},
       {nullptr, "Could not find node [PrinterMap]"},
       {&emptyMap, "Updates finished. Need restart Marvolen!"},
@@ -286,6 +292,9 @@ TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
     f.UpdateTaxSetup();
     EXPECT_EQ(Texts(shown), std::vector<AnsiString>{message});
     EXPECT_EQ(other.backups().size(), content == &emptyMap ? 1u : 0u);
+    if (content == &broken) {
+      EXPECT_EQ(ReadFileBytes(other.file()), broken);
+    }
   }
 }
 
@@ -338,6 +347,14 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
   EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Preparation finished!",
                                    "Updates finished. Need restart Marvolen!"}));
+  EXPECT_EQ(store.backups().size(), 3u);
+
+  // Without a store number the preparation fails, and the printer map is left alone.
+  form.EditKat.SetText("");
+  boxes.shown.clear();
+  SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126",
+                                   "Δεν ορίσατε αριθμό καταστήματος!"}));
   EXPECT_EQ(store.backups().size(), 3u);
 }
 
@@ -403,4 +420,119 @@ TEST(ArchiveChoice, TheDialogFillsTheFieldAndLeavesTheCurrentFolder) {
   GetCurrentDirectoryW(MAX_PATH, after);
   EXPECT_EQ(std::wstring(after), std::wstring(before));
   EXPECT_EQ(form.Edit1.Text(), archive);
+}
+
+namespace {
+// A child's rectangle in its parent's client area.
+RECT InParent(HWND wnd) {
+  RECT r;
+  GetWindowRect(wnd, &r);
+  MapWindowPoints(nullptr, GetParent(wnd), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+AnsiString WindowTextOf(HWND wnd) {
+  wchar_t text[256] = {0};
+  GetWindowTextW(wnd, text, 255);
+  return WideToAnsi(text);
+}
+bool IsBold(HWND wnd) {
+  LOGFONTW font = {};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(wnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font.lfWeight >= FW_BOLD;
+}
+}  // namespace
+
+TEST(Window, ControlsSitWhereTheLayoutPutsThemInTabOrder) {
+  Store store;
+  TForm2& form = store.open();
+  HWND page = form.PageControl1.Sheet();
+  const struct {
+    int id;
+    int left, top, width, height;  // 96-DPI pixels in the page; width or height 0: set by the system
+    const char* text;              // nullptr: not checked
+    bool bold;
+  } controls[] = {
+      {IDC_LABEL_PHPZIP, 8, 16, 0, 0, "PHP zip", false},
+      {IDC_LABEL_KAT, 312, 16, 0, 0, "Αρ , καταστήματος", false},
+      {IDC_LABEL_IP, 312, 72, 0, 0, "Backoffice IP (μόνο για Franchise)", false},
+      {IDC_LABEL_AFM, 312, 128, 0, 0, "ΑΦΜ (Franchise)", false},
+      {IDC_LABEL_DEVICES, 8, 72, 0, 0, "ΕΑΦΔΣΣ (Franchise)", false},
+      {IDC_EDIT1, 8, 32, 241, 0, nullptr, false},
+      {IDC_BUTTON2, 248, 28, 25, 25, "...", false},
+      {IDC_EDITKAT, 312, 32, 121, 21, nullptr, false},
+      {IDC_EDITIP, 312, 88, 121, 21, nullptr, false},
+      {IDC_EDITAFM, 312, 144, 121, 21, nullptr, false},
+      {IDC_MEMO1, 8, 88, 185, 97, nullptr, false},
+      {IDC_GROUPBOX1, 8, 208, 521, 65, "Run", false},
+      {IDC_BUTTONMA, 8 + 16, 208 + 24, 105, 25, "QM μητρική", true},
+      {IDC_BUTTONFRAPRE, 8 + 136, 208 + 24, 105, 25, "FRA ετοιμασία", true},
+      {IDC_BUTTONFRESETUP, 8 + 256, 208 + 24, 105, 25, "FRA Setup", true},
+      {IDC_BUTTON1, 8 + 472, 208 + 24, 35, 25, "MyF", false},
+  };
+  for (const auto& c : controls) {
+    HWND wnd = GetDlgItem(page, c.id);
+    ASSERT_NE(wnd, nullptr) << c.id;
+    const RECT r = InParent(wnd);
+    EXPECT_EQ(r.left, ScalePixels(c.left)) << c.id;
+    EXPECT_EQ(r.top, ScalePixels(c.top)) << c.id;
+    if (c.width) {
+      EXPECT_EQ(r.right - r.left, ScalePixels(c.width)) << c.id;
+    }
+    if (c.height) {
+      EXPECT_EQ(r.bottom - r.top, ScalePixels(c.height)) << c.id;
+    }
+    if (c.text) {
+      EXPECT_EQ(WindowTextOf(wnd), c.text) << c.id;
+    }
+    EXPECT_EQ(IsBold(wnd), c.bold) << c.id;
+  }
+
+  // The page control fills the client area above the status bar; the border is fixed.
+  RECT client;
+  GetClientRect(form.Handle(), &client);
+  EXPECT_EQ(client.right, ScalePixels(545));
+  EXPECT_EQ(client.bottom, ScalePixels(338));
+  const RECT pages = InParent(form.PageControl1.Handle());
+  EXPECT_EQ(pages.right - pages.left, ScalePixels(545));
+  EXPECT_EQ(pages.bottom - pages.top, ScalePixels(319));
+  EXPECT_EQ(GetWindowLongW(form.Handle(), GWL_STYLE) & WS_THICKFRAME, 0);
+  EXPECT_EQ(WindowTextOf(form.Handle()), "Rondex install");
+
+  std::vector<int> order;
+  HWND at = GetDlgItem(page, IDC_BUTTON2);
+  for (int i = 0; i < 12 && at; ++i) {
+    order.push_back(GetDlgCtrlID(at));
+    at = GetNextDlgTabItem(page, at, FALSE);
+    if (at == GetDlgItem(page, IDC_BUTTON2)) break;
+  }
+  EXPECT_EQ(order, (std::vector<int>{IDC_BUTTON2, IDC_EDITKAT, IDC_EDITIP, IDC_BUTTONMA, IDC_BUTTONFRAPRE,
+                                     IDC_BUTTONFRESETUP, IDC_BUTTON1, IDC_EDITAFM, IDC_MEMO1, IDC_EDIT1}));
+
+  HMENU menu = GetMenu(form.Handle());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(GetMenuItemCount(menu), 1);
+  wchar_t item[32] = {0};
+  GetMenuStringW(menu, 0, item, 31, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(item), L"File");
+  HMENU file = GetSubMenu(menu, 0);
+  ASSERT_EQ(GetMenuItemCount(file), 1);
+  EXPECT_EQ(GetMenuItemID(file, 0), static_cast<UINT>(IDM_EXIT1));
+  GetMenuStringW(file, 0, item, 31, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(item), L"Exit");
+}
+
+TEST(StartUp, AProxyTaxRouteFillsTheIpWithAtMost128Characters) {
+  const std::string longHost(130, 'h');
+  const std::pair<std::string, std::string> routes[] = {
+      {"ProxyTax://127.0.0.5", "127.0.0.5"},
+      {"proxytax://" + longHost, longHost.substr(0, 128)},
+      {"proxyweb://127.0.0.5", ""},
+      {"http://127.0.0.5", ""},
+  };
+  for (const auto& [url, ip] : routes) {
+    const std::string content = "<Marvolen><EsPostUrl>" + url + "</EsPostUrl></Marvolen>";
+    Store store(&content);
+    TForm2& form = store.open();
+    EXPECT_EQ(form.EditIP.Text(), ip) << url;
+  }
 }
