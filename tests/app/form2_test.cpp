@@ -325,7 +325,7 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   Store store;
   TForm2& form = store.open();
   cLOOPBACKHTTP nerivox;
-  nerivox.body = "NerivoxPro v.2.0.4.5";
+  nerivox.setBody("NerivoxPro v.2.0.4.5");
   form.NerivoxPort = nerivox.port();
   form.EditKat.SetText("12");
   form.EditIP.SetText("127.0.0.1");

@@ -73,12 +73,12 @@ TEST(CheckNerivox, TheEchoAnswerDecides) {
       {"NerivoxPro v.2.0.4." + std::string(26, '0') + "5", "Nerivox other version: v.2.0.4." + std::string(26, '0') + "5"},
   };
   for (const auto& [answer, shown] : answers) {
-    server.body = answer;
+    server.setBody(answer);
     EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{shown}) << answer;
   }
   EXPECT_NE(server.lastRequest().find("GET /echo HTTP/1.1"), std::string::npos);
 
-  server.status = 404;
+  server.setStatus(404);
   EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{AnsiString("OpenGetUrl() got status 404") + kLink});
   int closed;
   { cLOOPBACKHTTP gone; closed = gone.port(); }
