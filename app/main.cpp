@@ -8,6 +8,18 @@
 #include "platform/forms/application.h"
 #include "support/logbook.h"
 
+namespace {
+const char* const kTitle = "Rondex install";
+
+// The environment may ask or warn while it is constructed, long before
+// WinMain; its boxes carry the application's title all the same. Defined
+// before Environ, so it runs first.
+const bool kTitled = [] {
+  Application().SetTitle(kTitle);
+  return true;
+}();
+}  // namespace
+
 // The suite's environment exists before the window, from static initialisation on.
 cENVIRON Environ(true);
 
@@ -15,7 +27,6 @@ TForm2* Form2 = nullptr;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
-    Application().SetTitle("Rondex install");
     Application().Initialize();
     WriteLog("Rondex install " + Environ.ExeVersion + " started by " + Environ.UserName);
     TForm2 form;

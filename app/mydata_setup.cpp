@@ -62,5 +62,8 @@ void TForm2::Button1Click() {
     ShowMessageBox("Finished. Please reopen Nerivox!", kStepMessageFlags);
   } catch (const std::exception& e) {
     ShowMessageBox(e.what(), kStepMessageFlags);
+  } catch (...) {
+    // A provider's own error type has no text to show; the step still ends here, not the program.
+    ShowMessageBox("", kStepMessageFlags);
   }
 }

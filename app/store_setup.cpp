@@ -10,7 +10,9 @@
 bool TForm2::PrepareTaxSetup(bool isParent) {
   cPARAM2 store(Env());
   const int store_number = ToIntDef(TrimText(EditKat.Text()), 0);
-  if (store_number < 1) {
+  // The spooler replaces a test serial that is not "DAD" and eight digits with
+  // its placeholder, so a longer number would leave the store unprepared.
+  if (store_number < 1 || store_number > 99999999) {
     ShowMessageBox("Δεν ορίσατε αριθμό καταστήματος!", kStepMessageFlags);
     return false;
   }

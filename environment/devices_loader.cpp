@@ -1,6 +1,9 @@
 // Devices, alert port, TCP security, clusters, proxies and the post route.
-#include <cstdlib>
+#include <windows.h>
+
 #include <cstring>
+#include <mutex>
+#include <random>
 
 #include "environment/command_line.h"
 #include "environment/idriver_srv.h"
@@ -9,6 +12,16 @@
 #include "paramstore/ansi_str_split.h"
 
 namespace {
+
+// A number below bound from one sequence per process. Each store's spooler must
+// draw an order of the web proxies of its own, so the sequence starts from the
+// moment and the process it runs in.
+size_t ProxyDraw(size_t bound) {
+  static std::mutex guard;
+  static std::minstd_rand sequence(GetTickCount() ^ (GetCurrentProcessId() << 16));
+  const std::lock_guard<std::mutex> lock(guard);
+  return static_cast<size_t>(sequence()) % bound;
+}
 
 const sFIELD<cMODELINFO> kModelFields[] = {
     {"AutoZ", &cMODELINFO::AutoZ, eFORM::Flag},
@@ -170,7 +183,7 @@ void cENVIRON::ParsePostUrl(const AnsiString& url) {
       if (!hosts[i].empty()) PostRoute.proxyHosts.push_back(hosts[i]);
     // Spread the stores over the web proxies.
     for (size_t i = 1; i < PostRoute.proxyHosts.size(); ++i)
-      std::swap(PostRoute.proxyHosts[i], PostRoute.proxyHosts[static_cast<size_t>(std::rand()) % (i + 1)]);
+      std::swap(PostRoute.proxyHosts[i], PostRoute.proxyHosts[ProxyDraw(i + 1)]);
     if (!PostRoute.proxyHosts.empty()) PostRoute.mode = PostProxyWeb;
   }
 }

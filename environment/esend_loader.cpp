@@ -73,10 +73,14 @@ const sFIELD<V> kEinvFields[] = {
     {"UploadPasswd", &V::UploadPasswd},
 };
 
-// "_3" is profile 3; the digits after "_" as far as they go.
+// "_3" is profile 3; the digits after "_" as far as they go, so "_-2" and "_x"
+// are profile 0.
 bool ProfileNumber(const char* name, int& number) {
   if (name[0] != '_') return false;
-  number = static_cast<int>(AtoL(AnsiString(name + 1)));
+  const char* digits = name + 1;
+  size_t count = 0;
+  while (digits[count] >= '0' && digits[count] <= '9') ++count;
+  number = static_cast<int>(AtoL(AnsiString(digits, count)));
   return true;
 }
 

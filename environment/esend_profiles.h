@@ -26,7 +26,7 @@ struct cESPARAM {
   AnsiString EsDefCurrency = "0";
   AnsiString ESendCopyWord = "ΑΝΤΙΓΡΑΦΟ";
   std::vector<AnsiString> ESendCancelWord = {"ΑΚΥΡΩΤΙΚΟ"};
-  signed char ESendMatchHow = 3;
+  unsigned char ESendMatchHow = 3;
 };
 
 struct cEINVPARAM {

@@ -86,7 +86,9 @@ void cENVIRON::LoadDestKeyData(pugi::xml_node given) {
       if (pugi::xml_node pr = entry.child((name + "pr").c_str())) value.pr = ElementText(pr);
       data.values.push_back(value);
     }
-    if (!data.values.empty()) DestKeyData[Utf8ToAnsi(entry.child("_xs").text().get())] = data;
+    const AnsiString key = Utf8ToAnsi(entry.child("_xs").text().get());
+    // An entry without a key could never be found; it is dropped like one without values.
+    if (!key.empty() && !data.values.empty()) DestKeyData[key] = data;
   }
 }
 

@@ -28,7 +28,8 @@ enum class eFORM {
 template <class R>
 struct sFIELD {
   const char* name;
-  std::variant<AnsiString R::*, int R::*, bool R::*, signed char R::*, std::function<void(R&, const AnsiString&)>>
+  std::variant<AnsiString R::*, int R::*, bool R::*, signed char R::*, unsigned char R::*,
+               std::function<void(R&, const AnsiString&)>>
       member;
   eFORM form = eFORM::Text;
   int parseDefault = 0;
@@ -58,6 +59,8 @@ void ApplyField(R& record, const sFIELD<R>& field, const AnsiString& text) {
           record.*member = ToIntDef(text, 0) != 0;
         } else if constexpr (std::is_same_v<M, signed char R::*>) {
           record.*member = static_cast<signed char>(ToIntDef(text, field.parseDefault) & 0xFF);
+        } else if constexpr (std::is_same_v<M, unsigned char R::*>) {
+          record.*member = static_cast<unsigned char>(ToIntDef(text, field.parseDefault) & 0xFF);
         } else {
           member(record, text);
         }

@@ -125,7 +125,8 @@ void cENVIRON::LoadCompanyData(pugi::xml_node given) {
     }
     if (lines.empty()) continue;
     int number = 0;
-    TryStrToInt(AnsiString(entry.name()).substr(1), number);
+    // The first character is dropped as one character of code page 1253, not one byte of UTF-8.
+    TryStrToInt(Utf8ToAnsi(entry.name()).substr(1), number);
     CompanyData.emplace(number, lines);
   }
 }

@@ -26,7 +26,7 @@ void writeSqlLog(const AnsiString& name, const AnsiString& text) {
     WriteEventLog(StrFormat("Could not open SQL3 log, error %lu", log.lastError));
     return;
   }
-  if (!log.lockFirstBytes(10, 3000)) {
+  if (!log.lockFirstBytes(10, kSharedLogLockRetries, kSharedLogLockWaitMs)) {
     WriteEventLog(StrFormat("Failed to lock SQL3 log, error %lu", log.lastError));
     return;
   }

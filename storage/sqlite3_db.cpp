@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <exception>
 
 #include "platform/exception.h"
@@ -11,6 +12,7 @@
 
 int cSQLITE3::initRepeat = 0;
 std::function<void(DWORD)> cSQLITE3::retryWait = [](DWORD ms) { Sleep(ms); };
+std::function<DWORD()> cSQLITE3::tickCount = [] { return GetTickCount(); };
 std::function<UINT(const char*)> cSQLITE3::driveType = [](const char* root) { return GetDriveTypeA(root); };
 long cSQLITE3::connectionsOpened = 0;
 
@@ -148,7 +150,7 @@ cSQLITE3::~cSQLITE3() {
 void cSQLITE3::setLogFolder(const AnsiString& folder) { SetSqlLogFolder(folder); }
 
 void cSQLITE3::reportElapsed() {
-  DWORD elapsed = GetTickCount() - startTick;
+  DWORD elapsed = tickCount() - startTick;
   if (elapsed > 200) writeSqlLog(name, StrFormat("elapsed %d ms", static_cast<int>(elapsed)));
 }
 
@@ -181,16 +183,55 @@ bool cSQLITE3::adoOperation(const char* operation, const char* joint, bool flag,
   }
 }
 
+namespace {
+bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+}  // namespace
+
+AnsiString PositionalSql(const AnsiString& sql, std::vector<AnsiString>& names) {
+  AnsiString out;
+  out.reserve(sql.size());
+  char quote = 0;  // inside '...', "..." or [...]
+  for (size_t i = 0; i < sql.size(); ++i) {
+    const char c = sql[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      out += c;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      out += c;
+    } else if (c == '[') {
+      quote = ']';
+      out += c;
+    } else if (c == '?') {
+      names.push_back("");
+      out += c;
+    } else if (c == ':' && i + 1 < sql.size() && IsNameChar(sql[i + 1])) {
+      size_t end = i + 1;
+      while (end < sql.size() && IsNameChar(sql[end])) ++end;
+      names.push_back(sql.substr(i + 1, end - i - 1));
+      out += '?';
+      i = end - 1;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 bool cSQLITE3::prepare(const char* sql) {
   if (!connected()) return notInitialized("prepare");
   if (ado) {
     adoQuery.reset();
     adoRowsOpen = false;
+    adoParameters.clear();
+    if (!startTick) startTick = tickCount();
     if (!adoOperation("prepare", "(connect): ", true, [&] { ado->Open(); })) return false;
     return adoOperation("prepare", "(query): ", true, [&] {
       auto query = ado->NewQuery();
       if (commandTimeout >= 1) query->SetCommandTimeout(commandTimeout);
-      query->SetSql(sql ? sql : "");
+      query->SetSql(PositionalSql(sql ? sql : "", adoParameters));
       adoQuery = std::move(query);
     });
   }
@@ -204,7 +245,7 @@ bool cSQLITE3::prepare(const char* sql) {
       return failWith("prepare", " (finalize): ", true);
     }
   }
-  if (!startTick) startTick = GetTickCount();
+  if (!startTick) startTick = tickCount();
   int rc = sqlite3_prepare_v2(db, sql ? sql : "", -1, &stmt, nullptr);
   lastResult = rc;
   if (rc != SQLITE_OK) {
@@ -218,12 +259,18 @@ bool cSQLITE3::prepare(const char* sql) {
 bool cSQLITE3::bindAdo(const AnsiString* parameter, int number, const AdoValue& value) {
   return adoOperation("bind", ": ", true, [&] {
     if (!adoQuery) throw EAdoError("no statement");
-    if (parameter) {
-      AnsiString bare = !parameter->empty() && (*parameter)[0] == ':' ? parameter->substr(1) : *parameter;
-      adoQuery->SetParam(bare, value);
-    } else {
+    if (!parameter) {
       adoQuery->SetParamAt(number - 1, value);
+      return;
     }
+    const AnsiString bare = !parameter->empty() && (*parameter)[0] == ':' ? parameter->substr(1) : *parameter;
+    bool found = false;
+    for (size_t i = 0; i < adoParameters.size(); ++i) {
+      if (bare.empty() || !SameTextAscii(adoParameters[i], bare)) continue;
+      adoQuery->SetParamAt(static_cast<int>(i), value);
+      found = true;
+    }
+    if (!found) throw EAdoError("Parameter '" + bare + "' not found");
   });
 }
 
@@ -281,7 +328,11 @@ bool cSQLITE3::bind(int number, const AnsiString& value) {
 bool cSQLITE3::bind(int number, const char* text, int length) {
   if (!connected()) return notInitialized("bind");
   if (BelowOne(*this, number)) return failWith("bind", "", true);
-  if (ado) return bindAdo(nullptr, number, AnsiString(text ? text : "", text ? static_cast<size_t>(length) : 0));
+  if (ado) {
+    // A negative length means the text runs to its NUL, as for SQLite.
+    const size_t size = !text ? 0 : length < 0 ? std::strlen(text) : static_cast<size_t>(length);
+    return bindAdo(nullptr, number, AnsiString(text ? text : "", size));
+  }
   return bindText(number, text, length);
 }
 
@@ -412,7 +463,7 @@ bool cSQLITE3::reset() {
 
 bool cSQLITE3::exec(const char* sql, ExecCallback callback, void* argument) {
   if (!connected()) return notInitialized("exec");
-  if (!startTick) startTick = GetTickCount();
+  if (!startTick) startTick = tickCount();
   if (ado)
     return adoOperation("exec", ": ", true, [&] {
       ado->Open();
@@ -450,7 +501,7 @@ bool cSQLITE3::startTrans() {
   })
                 : runSql("startTrans", "BEGIN TRANSACTION", false);
   if (!ok) return false;
-  if (!startTick) startTick = GetTickCount();
+  if (!startTick) startTick = tickCount();
   inTransaction = true;
   errorFlag = false;
   return true;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/ado/ado.h"
 #include "storage/db_connection.h"
@@ -53,6 +54,8 @@ class cSQLITE3 {
   static int initRepeat;
   // Waits between opening attempts (one second each); tests shorten it.
   static std::function<void(DWORD ms)> retryWait;
+  // The clock of the statement timer, in milliseconds; tests set it.
+  static std::function<DWORD()> tickCount;
   // The root type of a drive ("c:\"; null for the current drive).
   static std::function<UINT(const char* root)> driveType;
   // SQLite connections opened by this process, for the figures.
@@ -88,7 +91,14 @@ class cSQLITE3 {
   std::unique_ptr<iADOCONNECTION> ado;
   std::unique_ptr<iADOQUERY> adoQuery;
   bool adoRowsOpen = false;
+  // The ":name" placeholders of the current ADO statement in order ("" for "?");
+  // ADODB itself knows positions only.
+  std::vector<AnsiString> adoParameters;
 };
+
+// The SQL text as ADODB takes it: every ":name" outside quotes becomes "?",
+// and names receives each placeholder's name in order ("" for a "?").
+AnsiString PositionalSql(const AnsiString& sql, std::vector<AnsiString>& names);
 
 // Opens a SQLite file with the suite's location checks and WAL mode; null
 // with the reason in error when it cannot.

@@ -36,21 +36,11 @@ AnsiString& LogPrefix() {
   return prefix;
 }
 
-double DaysOf(const SYSTEMTIME& st) {
-  FILETIME ft;
-  SystemTimeToFileTime(&st, &ft);
-  ULARGE_INTEGER t;
-  t.LowPart = ft.dwLowDateTime;
-  t.HighPart = ft.dwHighDateTime;
-  // 100 ns units since 1601 to days since 30 December 1899, the form library's date zero.
-  return static_cast<double>(t.QuadPart) / 864000000000.0 - 109205.0;
-}
-
 double Now() {
   if (Clock()) return Clock()();
   SYSTEMTIME st;
   GetLocalTime(&st);
-  return DaysOf(st);
+  return AlarmDays(st);
 }
 
 HANDLE OpenPort(const char* path) {
@@ -81,21 +71,34 @@ void SignalPort(const AnsiString& path, DCB settings) {
   CloseHandle(port);
 }
 
-AnsiString DateTimeText(double days) {
-  // Back from days to a calendar time for the page.
+}  // namespace
+
+double AlarmDays(const SYSTEMTIME& st) {
+  FILETIME ft;
+  SystemTimeToFileTime(&st, &ft);
   ULARGE_INTEGER t;
-  t.QuadPart = static_cast<ULONGLONG>((days + 109205.0) * 864000000000.0);
+  t.LowPart = ft.dwLowDateTime;
+  t.HighPart = ft.dwHighDateTime;
+  // 100 ns units since 1601 to days since 30 December 1899, the form library's date zero.
+  return static_cast<double>(t.QuadPart) / 864000000000.0 - 109205.0;
+}
+
+AnsiString DateTimeText(double days) {
+  // Back from days to a calendar time for the page, rounded to the clock's
+  // millisecond: a day's fraction is seldom exact, and cut short 14:00 would read 13:59.
+  ULARGE_INTEGER t;
+  t.QuadPart = static_cast<ULONGLONG>(std::llround((days + 109205.0) * 86400000.0)) * 10000u;
   FILETIME ft = {t.LowPart, t.HighPart};
   SYSTEMTIME st = {};
   FileTimeToSystemTime(&ft, &st);
   return StrFormat("%04d-%02d-%02d %02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
 }
 
-}  // namespace
-
 sALARMBINDING SetAlarmBinding(sALARMBINDING binding) {
   sALARMBINDING previous = Binding();
   Binding() = binding;
+  // Other printers and another interval: what was printed before says nothing about them.
+  History().clear();
   return previous;
 }
 
@@ -197,10 +200,15 @@ void PrintAlarm(const AnsiString& printerName, const AnsiString& message) {
 void RaiseAlarm(const AnsiString& key, const AnsiString& text, int deviceErrorCode, long lineId) {
   AnsiString message = text;
   if (deviceErrorCode > 0) message += StrFormat(" error %d: ", deviceErrorCode) + DeviceErrorText(deviceErrorCode);
-  if (LogPrefix().empty()) LogPrefix() = "ALARM: ";
-  WriteLog(lineId, LogPrefix() + message);
-
   const sALARMBINDING b = Binding();
+  AnsiString prefix;
+  {
+    // The service programs raise alarms from several threads; the first ones must not make the prefix together.
+    cAUTOLOCK guard(b.lock, "RaiseAlarm");
+    if (LogPrefix().empty()) LogPrefix() = "ALARM: ";
+    prefix = LogPrefix();
+  }
+  WriteLog(lineId, prefix + message);
   {
     cAUTOLOCK guard(b.lock, "RaiseAlarm");
     const double now = Now();

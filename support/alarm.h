@@ -16,6 +16,11 @@ void PrintAlarm(const AnsiString& printerName, const AnsiString& message);
 void DrawAlarmPage(TCanvas& canvas, int pageWidth, int pixelsPerInch, const AnsiString& dateTime,
                    const AnsiString& message);
 
+// A local time in days since 30 December 1899 (the form library's date-time),
+// and such a time as the alarm page's date line, "YYYY-MM-DD hh:mm".
+double AlarmDays(const SYSTEMTIME& st);
+AnsiString DateTimeText(double days);
+
 // The text of a fiscal device's error code; empty for 0 and below.
 AnsiString DeviceErrorText(int code);
 
@@ -31,6 +36,7 @@ struct sALARMBINDING {
   const DCB* portSettings = nullptr;
   TSynchroObject* lock = nullptr;
 };
+// Binds the alarm to an environment's settings and forgets the alarms raised before.
 sALARMBINDING SetAlarmBinding(sALARMBINDING binding);
 
 // The local time in days (as the form library's date-time); the default reads the clock.

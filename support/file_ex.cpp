@@ -1,5 +1,8 @@
 #include "support/file_ex.h"
 
+std::function<DWORD()> cFILEEX::tickCount = [] { return GetTickCount(); };
+std::function<void(DWORD)> cFILEEX::retryWait = [](DWORD ms) { Sleep(ms); };
+
 cFILEEX::cFILEEX(HANDLE h) : handle(h) {}
 
 cFILEEX::cFILEEX(const AnsiString& name, DWORD access, DWORD shareMode, DWORD creation, DWORD flags) {
@@ -73,7 +76,7 @@ bool cFILEEX::read(void* buffer, unsigned count) {
   return true;
 }
 
-bool cFILEEX::lockFirstBytes(unsigned count, unsigned retries) {
+bool cFILEEX::lockFirstBytes(unsigned count, unsigned retries, DWORD maxWaitMs) {
   if (count == 0) return true;
   OVERLAPPED ov = {};
   if (retries == 0) {
@@ -82,14 +85,17 @@ bool cFILEEX::lockFirstBytes(unsigned count, unsigned retries) {
       return false;
     }
   } else {
+    const DWORD started = tickCount();
     for (unsigned made = 0;; ++made) {
       if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, count, 0, &ov))
         break;
-      if (made >= retries) {
-        lastError = GetLastError();
+      const DWORD failure = GetLastError();
+      // Unsigned difference: right across the tick count's wrap after 49 days.
+      if (made >= retries || (maxWaitMs != INFINITE && tickCount() - started >= maxWaitMs)) {
+        lastError = failure;
         return false;
       }
-      Sleep(1);
+      retryWait(1);
       ov = OVERLAPPED{};
     }
   }

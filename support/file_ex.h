@@ -3,7 +3,15 @@
 // first bytes through which the suite's shared text logs are serialised.
 #include <windows.h>
 
+#include <functional>
+
 #include "support/ansi_string.h"
+
+// The suite's shared text logs retry their lock once a millisecond for about
+// three seconds. Windows' timer makes Sleep(1) last up to 15.6 ms, so the
+// count alone could hold the window's thread for most of a minute.
+constexpr unsigned kSharedLogLockRetries = 3000;
+constexpr DWORD kSharedLogLockWaitMs = 3000;
 
 class cFILEEX {
  public:
@@ -19,7 +27,13 @@ class cFILEEX {
   bool write(const AnsiString& text);
   bool write(const void* buffer, unsigned count);
   bool read(void* buffer, unsigned count);
-  bool lockFirstBytes(unsigned count, unsigned retries);
+  // Locks the first count bytes; with retries, gives up after that many more
+  // tries or once maxWaitMs have passed, whichever comes first.
+  bool lockFirstBytes(unsigned count, unsigned retries, DWORD maxWaitMs = INFINITE);
+
+  // The clock and the pause between lock tries; tests replace them.
+  static std::function<DWORD()> tickCount;
+  static std::function<void(DWORD)> retryWait;
 
   HANDLE getHandle() const { return handle; }
 

@@ -120,7 +120,7 @@ void cTEXTLOG::write(const AnsiString& text) {
     WriteEventLog(StrFormat("Failed to open XLogbook, error %lu", file.lastError));
     return;
   }
-  if (!file.lockFirstBytes(8, 3000)) {
+  if (!file.lockFirstBytes(8, kSharedLogLockRetries, kSharedLogLockWaitMs)) {
     WriteEventLog(StrFormat("Failed to lock XLogbook, error %lu", file.lastError));
     return;
   }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "support/auto_lock.h"
 #include "support/file_ex.h"
 #include "support/logbook.h"
 
@@ -47,11 +48,10 @@ AnsiString TimerFileName(const AnsiString& folder, const AnsiString& exeFileName
 cXTIMER::cXTIMER() : startTick(Now()) {}
 
 void cXTIMER::addSample(const AnsiString& name, unsigned elapsedMs) {
-  lock.Enter();
+  cAUTOLOCK guard(&lock, "cXTIMER::addSample");
   cXCOUNT& c = map[name];
   c.count += 1;
   c.total += elapsedMs;
-  lock.Leave();
 }
 
 cXTIMER::~cXTIMER() {

@@ -31,13 +31,20 @@ DWORD RunExeLimit(int timeoutSeconds, const char* vevuvuziri) {
   return 120000;
 }
 
+DWORD RunExeLimitHere(int timeoutSeconds) {
+  char variable[64] = {0};
+  SetLastError(ERROR_SUCCESS);
+  const DWORD n = GetEnvironmentVariableA("VEVUVUZIRI", variable, sizeof variable);
+  // Set but empty, the variable reads as 0, as atol has it; only a missing one leaves the default.
+  const bool isSet = n < sizeof variable && (n > 0 || GetLastError() != ERROR_ENVVAR_NOT_FOUND);
+  return RunExeLimit(timeoutSeconds, isSet ? variable : nullptr);
+}
+
 bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* stdErr, AnsiString* errorText,
                 int timeoutSeconds, const char* workingFolder, DWORD* exitCode) {
   if (!stdOut || !stdErr || !errorText) return false;
   const bool wait = timeoutSeconds >= 0;
-  char variable[64];
-  DWORD n = GetEnvironmentVariableA("VEVUVUZIRI", variable, sizeof variable);
-  const DWORD limit = RunExeLimit(timeoutSeconds, n > 0 && n < sizeof variable ? variable : nullptr);
+  const DWORD limit = RunExeLimitHere(timeoutSeconds);
   stdOut->clear();
   stdErr->clear();
   errorText->clear();

@@ -29,3 +29,5 @@ bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* s
 // The limit in milliseconds for a time-out in seconds (0 = no limit); with 0
 // seconds the text of VEVUVUZIRI decides, when it is set (null when not).
 DWORD RunExeLimit(int timeoutSeconds, const char* vevuvuziri);
+// The same with this process's VEVUVUZIRI.
+DWORD RunExeLimitHere(int timeoutSeconds);

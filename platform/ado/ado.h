@@ -23,7 +23,6 @@ class iADOQUERY {
   virtual ~iADOQUERY() = default;
   virtual void SetCommandTimeout(int seconds) = 0;
   virtual void SetSql(const AnsiString& sql) = 0;
-  virtual void SetParam(const AnsiString& name, const AdoValue& value) = 0;
   // Appends parameters until position index (from 0) exists, then sets it.
   virtual void SetParamAt(int index, const AdoValue& value) = 0;
   virtual void ExecSQL() = 0;  // runs without a result set

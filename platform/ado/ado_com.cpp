@@ -197,9 +197,6 @@ class cCOMQUERY : public iADOQUERY {
   }
   void SetCommandTimeout(int seconds) override { command_.Put(L"CommandTimeout", Int(seconds)); }
   void SetSql(const AnsiString& sql) override { command_.Put(L"CommandText", Text(sql)); }
-  void SetParam(const AnsiString& name, const AdoValue& value) override {
-    command_.Object(L"Parameters").Object(L"Item", {Text(name)}).Put(L"Value", Value(value));
-  }
   void SetParamAt(int index, const AdoValue& value) override {
     cDISPATCH params = command_.Object(L"Parameters");
     while (count_ <= index) {

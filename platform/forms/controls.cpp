@@ -169,7 +169,31 @@ void TStatusBar::Create(HWND parent, int controlId, HFONT font) {
   SendMessageW(wnd, SB_SIMPLE, TRUE, 0);
 }
 
+namespace {
+// The file dialog moves the process into the chosen file's folder even when
+// asked not to, and later steps open files relative to the folder the tool was
+// started from.
+class cCURRENTFOLDERKEEPER {
+ public:
+  cCURRENTFOLDERKEEPER() {
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    if (length == 0) return;
+    folder.resize(length);
+    folder.resize(GetCurrentDirectoryW(length, &folder[0]));
+  }
+  ~cCURRENTFOLDERKEEPER() {
+    if (!folder.empty()) SetCurrentDirectoryW(folder.c_str());
+  }
+  cCURRENTFOLDERKEEPER(const cCURRENTFOLDERKEEPER&) = delete;
+  cCURRENTFOLDERKEEPER& operator=(const cCURRENTFOLDERKEEPER&) = delete;
+
+ private:
+  std::wstring folder;
+};
+}  // namespace
+
 bool TOpenDialog::Execute(HWND owner) {
+  const cCURRENTFOLDERKEEPER keeper;
   wchar_t file[MAX_PATH * 4] = {0};
   std::wstring initial = AnsiToWide(FileName);
   lstrcpynW(file, initial.c_str(), static_cast<int>(sizeof file / sizeof file[0]));

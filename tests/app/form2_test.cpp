@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "app/control_ids.h"
 #include "app/form2.h"
 #include "environment/env_constants.h"
 #include "paramstore/param_store.h"
@@ -164,6 +169,8 @@ TEST(StoreSetup, ChecksComeInOrderAndLeaveTheFileUntouched) {
       {&kStore, "-3", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
       {&kStore, "12a", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
       {&kStore, "12-B", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "123456789", "127.0.0.1", true, "Δεν ορίσατε αριθμό καταστήματος!"},
+      {&kStore, "123456789", "127.0.0.1", false, "Δεν ορίσατε αριθμό καταστήματος!"},
       {&kStore, "", "127.0", false, "Δεν ορίσατε αριθμό καταστήματος!"},
       {&kStore, "42", "127.0.0", false, "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"},
       {&kStore, "42", "127.0.0.1.5", false, "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"},
@@ -197,8 +204,8 @@ TEST(StoreSetup, ParentAndFranchiseWriteTheirValues) {
     const char* postUrl;  // nullptr: not written
     const char* ipPort;
   } cases[] = {
-      {true, " 0042 ", "10.1.2", "DAD00000042", "proxyweb://", kChainWebProxyHosts},
-      {true, "123456789", "", "DAD123456789", "proxyweb://", kChainWebProxyHosts},
+      {true, " 0042 ", "127.0.0", "DAD00000042", "proxyweb://", kChainWebProxyHosts},
+      {true, "99999999", "", "DAD99999999", "proxyweb://", kChainWebProxyHosts},
       {false, "123", " 127.0.0.9 ", "DAD00000123", nullptr, "127.0.0.9"},
       {false, "7", "a.b.c.d", "DAD00000007", nullptr, "a.b.c.d"},
       {false, "7", "127..0.1", "DAD00000007", nullptr, "127..0.1"},
@@ -245,11 +252,13 @@ TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
   EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{"Updates finished. Need restart Marvolen!"});
   cPARAMBASE2 saved(store.file(), "Marvolen");
   std::vector<std::string> keys;
+  const std::map<std::string, std::string> eafdss = {
+      {"MARVOLEN1", "TEST"}, {"marvolen_a", "TEST"}, {"XMARVOLEN", "KEEP"}, {"LASER1", "KEEP"}, {"", "NOKEY"}};
   for (pugi::xml_node e : saved.Root.child("PrinterMap").children()) {
     std::string key = e.child("Key").text().get();
     keys.push_back(key);
     const bool ours = key == "MARVOLEN1" || key == "marvolen_a";
-    EXPECT_EQ(std::string(e.child("Eafdss").text().get()), ours ? "TEST" : std::string(e.child("Eafdss").text().get()));
+    EXPECT_EQ(std::string(e.child("Eafdss").text().get()), eafdss.at(key)) << key;
     if (!ours) {
       EXPECT_FALSE(e.child("QrCodeDraw")) << key;
       continue;
@@ -269,7 +278,9 @@ TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
 
   const std::string noMap = "<Marvolen><Model><TEST/></Model></Marvolen>";
   const std::string emptyMap = "<Marvolen><PrinterMap/></Marvolen>";
+  const std::string broken = "<Marvolen><PrinterMap><e><Key>MARVOLEN1</Key></e>";
   const std::pair<const std::string*, const char*> others[] = {
+      {&broken, "TForm2::UpdateTaxSetup: No root found in XML"},
       {&noMap, "Could not find node [PrinterMap]"},
       {nullptr, "Could not find node [PrinterMap]"},
       {&emptyMap, "Updates finished. Need restart Marvolen!"},
@@ -281,6 +292,9 @@ TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
     f.UpdateTaxSetup();
     EXPECT_EQ(Texts(shown), std::vector<AnsiString>{message});
     EXPECT_EQ(other.backups().size(), content == &emptyMap ? 1u : 0u);
+    if (content == &broken) {
+      EXPECT_EQ(ReadFileBytes(other.file()), broken);
+    }
   }
 }
 
@@ -311,7 +325,7 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   Store store;
   TForm2& form = store.open();
   cLOOPBACKHTTP nerivox;
-  nerivox.body = "NerivoxPro v.2.0.4.5";
+  nerivox.setBody("NerivoxPro v.2.0.4.5");
   form.NerivoxPort = nerivox.port();
   form.EditKat.SetText("12");
   form.EditIP.SetText("127.0.0.1");
@@ -334,4 +348,191 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Preparation finished!",
                                    "Updates finished. Need restart Marvolen!"}));
   EXPECT_EQ(store.backups().size(), 3u);
+
+  // Without a store number the preparation fails, and the printer map is left alone.
+  form.EditKat.SetText("");
+  boxes.shown.clear();
+  SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126",
+                                   "Δεν ορίσατε αριθμό καταστήματος!"}));
+  EXPECT_EQ(store.backups().size(), 3u);
+}
+
+namespace {
+// Stands in for the technician in the file dialog: types the path and presses
+// Open. Gives up when no dialog of this thread shows within a bounded wait.
+class cFILEDIALOGANSWER {
+ public:
+  cFILEDIALOGANSWER(DWORD thread, std::wstring path)
+      : worker([this, thread, path] {
+          for (int tries = 0; tries < 1000 && !answered; ++tries) {
+            HWND dialog = FindDialog(thread);
+            if (dialog) {
+              // Wine's dialog names the file field edt1, Windows' cmb13.
+              HWND field = GetDlgItem(dialog, 0x480);
+              if (!field) field = GetDlgItem(dialog, 0x47C);
+              if (field) {
+                SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+                answered = true;
+                return;
+              }
+            }
+            Sleep(10);
+          }
+        }) {}
+  ~cFILEDIALOGANSWER() { worker.join(); }
+  std::atomic<bool> answered{false};
+
+ private:
+  static BOOL CALLBACK TakeDialog(HWND wnd, LPARAM out) {
+    wchar_t cls[16] = {0};
+    GetClassNameW(wnd, cls, 16);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = wnd;
+    return FALSE;
+  }
+  static HWND FindDialog(DWORD thread) {
+    HWND found = nullptr;
+    EnumThreadWindows(thread, TakeDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+  std::thread worker;
+};
+}  // namespace
+
+TEST(ArchiveChoice, TheDialogFillsTheFieldAndLeavesTheCurrentFolder) {
+  Store store;
+  TForm2& form = store.open();
+  form.Edit1.SetItemIndex(1);
+  EXPECT_EQ(form.Edit1.Text(), WithTrailingBackslash(store.env->ProgramDir) + "php8x64.zip");
+
+  TempDir elsewhere;
+  const AnsiString archive = elsewhere / "php.zip";
+  WriteFileBytes(archive, "PK");
+  wchar_t before[MAX_PATH] = {0};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  {
+    cFILEDIALOGANSWER technician(GetCurrentThreadId(), AnsiToWide(archive));
+    SendMessageW(form.Button2.Handle(), BM_CLICK, 0, 0);
+  }
+  wchar_t after[MAX_PATH] = {0};
+  GetCurrentDirectoryW(MAX_PATH, after);
+  EXPECT_EQ(std::wstring(after), std::wstring(before));
+  EXPECT_EQ(form.Edit1.Text(), archive);
+}
+
+namespace {
+// A child's rectangle in its parent's client area.
+RECT InParent(HWND wnd) {
+  RECT r;
+  GetWindowRect(wnd, &r);
+  MapWindowPoints(nullptr, GetParent(wnd), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+AnsiString WindowTextOf(HWND wnd) {
+  wchar_t text[256] = {0};
+  GetWindowTextW(wnd, text, 255);
+  return WideToAnsi(text);
+}
+bool IsBold(HWND wnd) {
+  LOGFONTW font = {};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(wnd, WM_GETFONT, 0, 0)), sizeof font, &font);
+  return font.lfWeight >= FW_BOLD;
+}
+}  // namespace
+
+TEST(Window, ControlsSitWhereTheLayoutPutsThemInTabOrder) {
+  Store store;
+  TForm2& form = store.open();
+  HWND page = form.PageControl1.Sheet();
+  const struct {
+    int id;
+    int left, top, width, height;  // 96-DPI pixels in the page; width or height 0: set by the system
+    const char* text;              // nullptr: not checked
+    bool bold;
+  } controls[] = {
+      {IDC_LABEL_PHPZIP, 8, 16, 0, 0, "PHP zip", false},
+      {IDC_LABEL_KAT, 312, 16, 0, 0, "Αρ , καταστήματος", false},
+      {IDC_LABEL_IP, 312, 72, 0, 0, "Backoffice IP (μόνο για Franchise)", false},
+      {IDC_LABEL_AFM, 312, 128, 0, 0, "ΑΦΜ (Franchise)", false},
+      {IDC_LABEL_DEVICES, 8, 72, 0, 0, "ΕΑΦΔΣΣ (Franchise)", false},
+      {IDC_EDIT1, 8, 32, 241, 0, nullptr, false},
+      {IDC_BUTTON2, 248, 28, 25, 25, "...", false},
+      {IDC_EDITKAT, 312, 32, 121, 21, nullptr, false},
+      {IDC_EDITIP, 312, 88, 121, 21, nullptr, false},
+      {IDC_EDITAFM, 312, 144, 121, 21, nullptr, false},
+      {IDC_MEMO1, 8, 88, 185, 97, nullptr, false},
+      {IDC_GROUPBOX1, 8, 208, 521, 65, "Run", false},
+      {IDC_BUTTONMA, 8 + 16, 208 + 24, 105, 25, "QM μητρική", true},
+      {IDC_BUTTONFRAPRE, 8 + 136, 208 + 24, 105, 25, "FRA ετοιμασία", true},
+      {IDC_BUTTONFRESETUP, 8 + 256, 208 + 24, 105, 25, "FRA Setup", true},
+      {IDC_BUTTON1, 8 + 472, 208 + 24, 35, 25, "MyF", false},
+  };
+  for (const auto& c : controls) {
+    HWND wnd = GetDlgItem(page, c.id);
+    ASSERT_NE(wnd, nullptr) << c.id;
+    const RECT r = InParent(wnd);
+    EXPECT_EQ(r.left, ScalePixels(c.left)) << c.id;
+    EXPECT_EQ(r.top, ScalePixels(c.top)) << c.id;
+    if (c.width) {
+      EXPECT_EQ(r.right - r.left, ScalePixels(c.width)) << c.id;
+    }
+    if (c.height) {
+      EXPECT_EQ(r.bottom - r.top, ScalePixels(c.height)) << c.id;
+    }
+    if (c.text) {
+      EXPECT_EQ(WindowTextOf(wnd), c.text) << c.id;
+    }
+    EXPECT_EQ(IsBold(wnd), c.bold) << c.id;
+  }
+
+  // The page control fills the client area above the status bar; the border is fixed.
+  RECT client;
+  GetClientRect(form.Handle(), &client);
+  EXPECT_EQ(client.right, ScalePixels(545));
+  EXPECT_EQ(client.bottom, ScalePixels(338));
+  const RECT pages = InParent(form.PageControl1.Handle());
+  EXPECT_EQ(pages.right - pages.left, ScalePixels(545));
+  EXPECT_EQ(pages.bottom - pages.top, ScalePixels(319));
+  EXPECT_EQ(GetWindowLongW(form.Handle(), GWL_STYLE) & WS_THICKFRAME, 0);
+  EXPECT_EQ(WindowTextOf(form.Handle()), "Rondex install");
+
+  std::vector<int> order;
+  HWND at = GetDlgItem(page, IDC_BUTTON2);
+  for (int i = 0; i < 12 && at; ++i) {
+    order.push_back(GetDlgCtrlID(at));
+    at = GetNextDlgTabItem(page, at, FALSE);
+    if (at == GetDlgItem(page, IDC_BUTTON2)) break;
+  }
+  EXPECT_EQ(order, (std::vector<int>{IDC_BUTTON2, IDC_EDITKAT, IDC_EDITIP, IDC_BUTTONMA, IDC_BUTTONFRAPRE,
+                                     IDC_BUTTONFRESETUP, IDC_BUTTON1, IDC_EDITAFM, IDC_MEMO1, IDC_EDIT1}));
+
+  HMENU menu = GetMenu(form.Handle());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(GetMenuItemCount(menu), 1);
+  wchar_t item[32] = {0};
+  GetMenuStringW(menu, 0, item, 31, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(item), L"File");
+  HMENU file = GetSubMenu(menu, 0);
+  ASSERT_EQ(GetMenuItemCount(file), 1);
+  EXPECT_EQ(GetMenuItemID(file, 0), static_cast<UINT>(IDM_EXIT1));
+  GetMenuStringW(file, 0, item, 31, MF_BYPOSITION);
+  EXPECT_EQ(std::wstring(item), L"Exit");
+}
+
+TEST(StartUp, AProxyTaxRouteFillsTheIpWithAtMost128Characters) {
+  const std::string longHost(130, 'h');
+  const std::pair<std::string, std::string> routes[] = {
+      {"ProxyTax://127.0.0.5", "127.0.0.5"},
+      {"proxytax://" + longHost, longHost.substr(0, 128)},
+      {"proxyweb://127.0.0.5", ""},
+      {"http://127.0.0.5", ""},
+  };
+  for (const auto& [url, ip] : routes) {
+    const std::string content = "<Marvolen><EsPostUrl>" + url + "</EsPostUrl></Marvolen>";
+    Store store(&content);
+    TForm2& form = store.open();
+    EXPECT_EQ(form.EditIP.Text(), ip) << url;
+  }
 }

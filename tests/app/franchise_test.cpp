@@ -69,14 +69,16 @@ TEST(CheckNerivox, TheEchoAnswerDecides) {
       {"NerivoxPro", "Nerivox other version: "},
       // Only the first 32 characters after "v." are compared.
       {"NerivoxPro v.3.0.0.0" + std::string(30, '.') + "x", "Nerivox OK:v.3.0.0.0" + std::string(30, '.') + "x"},
+      // The deciding 5 lies past those 32 characters.
+      {"NerivoxPro v.2.0.4." + std::string(26, '0') + "5", "Nerivox other version: v.2.0.4." + std::string(26, '0') + "5"},
   };
   for (const auto& [answer, shown] : answers) {
-    server.body = answer;
+    server.setBody(answer);
     EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{shown}) << answer;
   }
   EXPECT_NE(server.lastRequest().find("GET /echo HTTP/1.1"), std::string::npos);
 
-  server.status = 404;
+  server.setStatus(404);
   EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{AnsiString("OpenGetUrl() got status 404") + kLink});
   int closed;
   { cLOOPBACKHTTP gone; closed = gone.port(); }
@@ -115,7 +117,8 @@ TEST(CheckDolvane, TheLibraryItsFunctionAndTheVersion) {
       {"5.0.4.2", "-5", nullptr, "Dolvane OLD version error: "},
       {"6.0.0.0.0000000000000000000000000000000000", "1000", nullptr,
        "Dolvane version o.k."},  // 32 bytes at most are read
-      {"5.0.4.1xxxxxxxxxxxxxxxxxxxxxxxxx", nullptr, nullptr, "Dolvane OLD version error: 5.0.4.1xxxxxxxxxxxxxxxxxxxxxxxxx"},
+      // A length past the 32-byte buffer shows the buffer and nothing beyond it.
+      {"5.0.4.1xxxxxxxxxxxxxxxxxxxxxxxxx", "1000", nullptr, "Dolvane OLD version error: 5.0.4.1xxxxxxxxxxxxxxxxxxxxxxxxx"},
   };
   for (const auto& c : cases) {
     EnvVar v("RONDEX_DOLVANE_VERSION", c.version), l("RONDEX_DOLVANE_LENGTH", c.length),

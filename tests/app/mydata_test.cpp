@@ -90,6 +90,9 @@ TEST(MyF, ChecksAndFailuresWriteNoRegistryValue) {
   sql.server.refuseOpen.clear();
   sql.server.refuseExecute = "Incorrect syntax near 'GO'.";
   EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{"Incorrect syntax near 'GO'."});
+  sql.server.refuseExecute.clear();
+  sql.server.foreignFailure = true;  // as a COM error that is no std::exception
+  EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{""});
   EXPECT_FALSE(f.registryWritten());
 }
 

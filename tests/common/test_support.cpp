@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "support/file_ex.h"
 #include "support/text_convert.h"
 
 namespace rxtest {
@@ -158,6 +159,20 @@ FixedLogClock::FixedLogClock(SYSTEMTIME time) : time_(time) {
 }
 
 FixedLogClock::~FixedLogClock() { SetLogbookClock(std::move(previous_)); }
+
+CoarseLockTimer::CoarseLockTimer(DWORD periodMs)
+    : previousTicks_(cFILEEX::tickCount), previousWait_(cFILEEX::retryWait) {
+  cFILEEX::tickCount = [this] { return now; };
+  cFILEEX::retryWait = [this, periodMs](DWORD) {
+    ++pauses;
+    now += periodMs;
+  };
+}
+
+CoarseLockTimer::~CoarseLockTimer() {
+  cFILEEX::tickCount = previousTicks_;
+  cFILEEX::retryWait = previousWait_;
+}
 
 SYSTEMTIME MakeTime(int y, int mo, int d, int h, int mi, int s, int ms) {
   SYSTEMTIME t = {};

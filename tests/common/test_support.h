@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,22 @@ class FixedLogClock {
  private:
   SYSTEMTIME time_;
   LogbookClock previous_;
+};
+
+// Stands in for Windows' timer in the lock retries of the shared logs: every
+// pause of 1 ms lasts a whole timer period, and nothing really waits.
+class CoarseLockTimer {
+ public:
+  explicit CoarseLockTimer(DWORD periodMs = 16);
+  ~CoarseLockTimer();
+  CoarseLockTimer(const CoarseLockTimer&) = delete;
+  CoarseLockTimer& operator=(const CoarseLockTimer&) = delete;
+  DWORD now = 0xFFFFF000u;  // near the wrap, which the bound must survive
+  unsigned pauses = 0;
+
+ private:
+  std::function<DWORD()> previousTicks_;
+  std::function<void(DWORD)> previousWait_;
 };
 
 SYSTEMTIME MakeTime(int y, int mo, int d, int h, int mi, int s, int ms);

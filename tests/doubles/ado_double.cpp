@@ -7,13 +7,14 @@ class cFAKEQUERY : public iADOQUERY {
   explicit cFAKEQUERY(sADOSERVER& s) : s_(s) {}
   void SetCommandTimeout(int seconds) override { s_.calls.push_back("timeout " + std::to_string(seconds)); }
   void SetSql(const AnsiString& sql) override { s_.calls.push_back("sql " + sql); }
-  void SetParam(const AnsiString& name, const AdoValue& v) override {
-    s_.calls.push_back("param " + name + "=" + Text(v));
-  }
   void SetParamAt(int index, const AdoValue& v) override {
     s_.calls.push_back("param #" + std::to_string(index) + "=" + Text(v));
   }
   void ExecSQL() override {
+    struct sPROVIDERERROR {
+      long code;
+    };
+    if (s_.foreignFailure) throw sPROVIDERERROR{static_cast<long>(0x80004005)};
     if (!s_.refuseExecute.empty()) throw EAdoError(s_.refuseExecute);
     s_.calls.push_back("exec");
   }

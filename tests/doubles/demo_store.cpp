@@ -95,7 +95,7 @@ int wmain(int argc, wchar_t** argv) {
     folder = kInstall;
     SetEnvironmentVariableA("RONDEX_DOLVANE_VERSION", kDolvaneVersion);
     nerivox = std::make_unique<cLOOPBACKHTTP>(kNerivoxPort);
-    nerivox->body = kNerivoxAnswer;
+    nerivox->setBody(kNerivoxAnswer);
     if (nerivox->port() == 0)
       std::fprintf(stderr, "demo-store: port %d on 127.0.0.1 is taken; the Nerivox check will fail\n", kNerivoxPort);
   }

@@ -35,7 +35,37 @@ std::string ReadRequest(SOCKET s) {
   }
   return data;
 }
+SOCKET ConnectedSocket(int port) {
+  static cWSA wsa;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<u_short>(port));
+  connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  return s;
+}
 }  // namespace
+
+cSILENTCLIENT::cSILENTCLIENT(int port) : socket_(ConnectedSocket(port)) {}
+
+cSILENTCLIENT::~cSILENTCLIENT() { closesocket(static_cast<SOCKET>(socket_)); }
+
+std::string RawExchange(int port, const std::string& request, int timeoutMs) {
+  SOCKET s = ConnectedSocket(port);
+  const DWORD timeout = static_cast<DWORD>(timeoutMs);
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+  send(s, request.data(), static_cast<int>(request.size()), 0);
+  std::string answer;
+  char buf[4096];
+  for (int rounds = 0; rounds < 1000; ++rounds) {
+    const int got = recv(s, buf, sizeof buf, 0);
+    if (got <= 0) break;
+    answer.append(buf, static_cast<size_t>(got));
+  }
+  closesocket(s);
+  return answer;
+}
 
 cLOOPBACKHTTP::cLOOPBACKHTTP(int port) {
   static cWSA wsa;
@@ -64,6 +94,26 @@ std::string cLOOPBACKHTTP::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+void cLOOPBACKHTTP::setStatus(int status) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  status_ = status;
+}
+
+void cLOOPBACKHTTP::setBody(const std::string& body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  body_ = body;
+}
+
+void cLOOPBACKHTTP::setCloseEarly(bool closeEarly) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  closeEarly_ = closeEarly;
+}
+
+void cLOOPBACKHTTP::setStallMs(int stallMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  stallMs_ = stallMs;
+}
+
 std::string cLOOPBACKHTTP::lastRequest() {
   std::lock_guard<std::mutex> lock(mutex_);
   return last_;
@@ -79,10 +129,20 @@ void cLOOPBACKHTTP::Serve() {
     if (select(0, &set, nullptr, nullptr, &wait) <= 0) continue;
     SOCKET client = accept(listener, nullptr, nullptr);
     if (client == INVALID_SOCKET) continue;
+    // A client that connects and says nothing must not hold the server, nor its destructor.
+    const DWORD receiveTimeout = kReceiveTimeoutMs;
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receiveTimeout), sizeof receiveTimeout);
     std::string request = ReadRequest(client);
+    int status, stallMs;
+    std::string body;
+    bool closeEarly;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       last_ = request;
+      status = status_;
+      body = body_;
+      closeEarly = closeEarly_;
+      stallMs = stallMs_;
     }
     ++requests_;
     if (stallMs > 0) Sleep(static_cast<DWORD>(stallMs < 10000 ? stallMs : 10000));

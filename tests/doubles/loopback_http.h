@@ -19,11 +19,14 @@ class cLOOPBACKHTTP {
   int port() const { return port_; }
   std::string url(const std::string& path = "/echo") const;
 
-  // The answer every request gets.
-  int status = 200;
-  std::string body;
-  bool closeEarly = false;  // announce the body, send half of it, then close
-  int stallMs = 0;          // wait this long (bounded) before answering
+  // The answer every request gets, set while the server runs (its thread reads them under the lock).
+  void setStatus(int status);
+  void setBody(const std::string& body);
+  void setCloseEarly(bool closeEarly);  // announce the body, send half of it, then close
+  void setStallMs(int stallMs);         // wait this long (bounded) before answering
+
+  // How long the server waits for a client's request before it answers what it has.
+  static constexpr int kReceiveTimeoutMs = 2000;
 
   // The raw bytes of the last request (headers and body).
   std::string lastRequest();
@@ -35,7 +38,27 @@ class cLOOPBACKHTTP {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
-  std::mutex mutex_;
+  std::mutex mutex_;  // guards the answer and the last request
+  int status_ = 200;
+  std::string body_;
+  bool closeEarly_ = false;
+  int stallMs_ = 0;
   std::string last_;
   std::thread thread_;
 };
+
+// A client that connects to 127.0.0.1:port and says nothing until it is destroyed.
+class cSILENTCLIENT {
+ public:
+  explicit cSILENTCLIENT(int port);
+  ~cSILENTCLIENT();
+  cSILENTCLIENT(const cSILENTCLIENT&) = delete;
+  cSILENTCLIENT& operator=(const cSILENTCLIENT&) = delete;
+
+ private:
+  uintptr_t socket_;
+};
+
+// Sends request to 127.0.0.1:port and returns what comes back until the
+// server closes, or what came within timeoutMs.
+std::string RawExchange(int port, const std::string& request, int timeoutMs);

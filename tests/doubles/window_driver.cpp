@@ -93,6 +93,8 @@ bool cWINDOWDRIVER::WaitForMessageBox(AnsiString& text, DWORD timeoutMs) {
   return false;
 }
 
+AnsiString cWINDOWDRIVER::BoxCaption() const { return box ? WindowText(box) : AnsiString(); }
+
 void cWINDOWDRIVER::Answer(int button) {
   if (!box) return;
   PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);

@@ -5,6 +5,7 @@
 
 #include "support/text_convert.h"
 #include "tests/common/test_support.h"
+#include "tests/doubles/window_driver.h"
 
 using namespace rxtest;
 
@@ -75,4 +76,40 @@ TEST(Startup, TheToolStartsLogsInTheDataFolderAndEndsWhenClosed) {
   TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+}
+
+TEST(Startup, ABoxOfTheEnvironmentsConstructionCarriesTheTitle) {
+  // Windows NT 4 stands for a system the suite does not run on: Wine reports
+  // it to this one program name only, so the tool runs under a name of its own.
+  TempDir dir;
+  const AnsiString exe = dir / "rondex-nt4.exe";
+  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\rondex-install.exe").c_str(), AnsiToWide(exe).c_str(), FALSE));
+  const wchar_t* const key = L"Software\\Wine\\AppDefaults\\rondex-nt4.exe";
+  HKEY app = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &app, nullptr), ERROR_SUCCESS);
+  const wchar_t version[] = L"nt40";
+  RegSetValueExW(app, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version), sizeof version);
+  RegCloseKey(app);
+
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  std::wstring cmd = AnsiToWide("\"" + exe + "\"");
+  const bool started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  if (started) {
+    cWINDOWDRIVER driver(pi.dwProcessId);
+    AnsiString text;
+    EXPECT_TRUE(driver.WaitForMessageBox(text, 30000));
+    EXPECT_EQ(text, "Operating System not supported!");
+    EXPECT_EQ(driver.BoxCaption(), "Rondex install");
+    driver.Answer(IDOK);
+    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) {
+      ADD_FAILURE() << "the tool did not end after the box";
+      TerminateProcess(pi.hProcess, 1);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  RegDeleteKeyW(HKEY_CURRENT_USER, key);
+  EXPECT_TRUE(started);
 }

@@ -35,7 +35,7 @@ TEST_F(RestartOffer, YesStartsTheMasterProgramAndEnds) {
   EventLogRecorder events;  // the data folder, and so the logbook, does not exist
   auto env = m.make();
 
-  ASSERT_GE(boxes.shown.size(), 1u);
+  ASSERT_EQ(boxes.shown.size(), 1u);  // the offer only: the tool ends, nothing else is asked
   EXPECT_EQ(boxes.shown[0].text, StrFormat(kQuestion, m.dataDir().c_str()));
   EXPECT_EQ(boxes.shown[0].flags, static_cast<unsigned>(MB_ICONQUESTION | MB_YESNO));
   EXPECT_EQ(m.sleeps, std::vector<DWORD>{5000});

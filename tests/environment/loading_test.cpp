@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "environment/settings_table.h"
 #include "support/text_convert.h"
@@ -172,6 +173,53 @@ TEST(Settings, AnEmptyWorkingFolderKeepsItsDefaultAndMakesNothingElsewhere) {
               std::string::npos)
         << i.log();
   }
+}
+
+TEST(Settings, AutoZon24PassIsForcedOffOnlyWithoutAnHourAndWithoutClusters) {
+  const struct {
+    const char* body;
+    bool pass;
+  } cases[] = {
+      {"<AutoZon24Pass>1</AutoZon24Pass>", false},
+      {"<AutoZon24Pass>1</AutoZon24Pass><Clusters><Shop1>127.0.0.5</Shop1></Clusters>", true},
+      {"<AutoZon24Pass>1</AutoZon24Pass><AutoZon24Hour>0730</AutoZon24Hour>", true},
+      {"<AutoZon24Pass>0</AutoZon24Pass><Clusters><Shop1>127.0.0.5</Shop1></Clusters>", false},
+  };
+  for (const auto& c : cases) {
+    Installed i(Root(c.body).c_str());
+    i.load();
+    EXPECT_EQ(i.env->AutoZon24Pass, c.pass) << c.body;
+  }
+}
+
+namespace {
+// The process's environment variable as the block holds it, name in its own case.
+std::string EnvironmentEntry(const std::string& prefixNoCase) {
+  std::string found;
+  char* block = GetEnvironmentStringsA();
+  for (const char* p = block; *p; p += std::strlen(p) + 1)
+    if (_strnicmp(p, prefixNoCase.c_str(), prefixNoCase.size()) == 0) found = p;
+  FreeEnvironmentStringsA(block);
+  return found;
+}
+}  // namespace
+
+TEST(Loading, TheServiceProgramAloneNamesItsNetworkDevicesInTheEnvironment) {
+  const std::string body = "<Model><net77><IP>127.0.0.77</IP></net77><TEST><S11>DAD00000001</S11></TEST></Model>"
+                           "<EsPostUrl>proxytax://127.0.0.3</EsPostUrl><AlertComData>PRINT COM1</AlertComData>";
+  for (const char* exe : {"rondex-install.exe", "ZodIvarod.exe"}) {
+    SetEnvironmentVariableA("IP77NAME", nullptr);
+    Installed i(Root(body).c_str(), exe);
+    i.load();
+    const bool service = std::string(exe) == "ZodIvarod.exe";
+    EXPECT_EQ(EnvironmentEntry("IP77NAME="), service ? "IP77NAME=127.0.0.77" : "") << exe;
+    EXPECT_EQ(i.env->Models.at("NET77").IpEnvVar, service ? "IP77NAME=127.0.0.77" : "") << exe;
+    // The post route and the alert port are read during the same load.
+    EXPECT_EQ(i.env->PostRoute.mode, PostProxyTax) << exe;
+    EXPECT_EQ(i.env->PostRoute.proxyHosts, std::vector<AnsiString>{"127.0.0.3"}) << exe;
+    EXPECT_NE(i.log().find(" Command PRINT for COM1 not supported\r\n"), std::string::npos) << i.log();
+  }
+  SetEnvironmentVariableA("IP77NAME", nullptr);
 }
 
 TEST(Settings, AMissingFileLoadsDefaultsAndABrokenOneLoadsNothing) {

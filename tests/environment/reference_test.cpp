@@ -12,7 +12,8 @@ TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
   Loaded l;
   pugi::xml_node r = l.root(
       "<EsVatModel><_1><Afm>099</Afm><VatModel> 3x</VatModel></_1><_2><Afm>100</Afm></_2><n><Afm>101</Afm></n>"
-      "<_3><VatModel>1</VatModel></_3><_4><Afm>099</Afm><VatModel>5</VatModel></_4></EsVatModel>"
+      "<_3><VatModel>1</VatModel></_3><_4><Afm>099</Afm><VatModel>5</VatModel></_4>"
+      "<_5><Afm>102</Afm><VatModel> 3x</VatModel></_5><_6><Afm>103</Afm><VatModel>x3</VatModel></_6></EsVatModel>"
       "<EsCurrency><a><key>EUR</key><val>978</val></a><b><key>EUR</key><val>x</val></b><c><key>eur</key></c></EsCurrency>"
       "<EsFuel><a><key>95</key><val>11</val></a><b><key>D</key><val> 2</val></b></EsFuel>"
       "<EsFimasMyData><a><docid>173</docid></a><b><docid>161</docid><seira>A</seira><income>x</income></b>"
@@ -25,7 +26,8 @@ TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
       "<c><key>AAAA</key></c></EsParastat>"
       "<ForPayTerminals><a><IssuerAfm>1</IssuerAfm><DocType>173</DocType><DocSeira>A</DocSeira><TerminalId>T</TerminalId></a>"
       "<b><IssuerAfm>1</IssuerAfm><DocType>173</DocType></b><c><TerminalId>U</TerminalId></c></ForPayTerminals>"
-      "<CompanyData><_2><S2>line2</S2><S4>line4</S4></_2><_x><S0>zero</S0></_x><_5/></CompanyData>");
+      "<CompanyData><_2><S2>line2</S2><S4>line4</S4></_2><_x><S0>zero</S0></_x><_5/>"
+      "<\xCE\x9E" "12><S1>greek first letter</S1></\xCE\x9E" "12></CompanyData>");
   cENVIRON& e = *l.env;
   e.LoadEsVatModel(r);
   e.LoadEsCurrency(r);
@@ -37,7 +39,8 @@ TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
   e.LoadForPayTerminals(r);
   e.LoadCompanyData(r);
 
-  EXPECT_EQ(e.EsVatModel, (VatModelTable{{"099", 5}, {"100", 2}}));
+  // The leading integer: blanks skipped, digits as far as they go, 0 without any.
+  EXPECT_EQ(e.EsVatModel, (VatModelTable{{"099", 5}, {"100", 2}, {"102", 3}, {"103", 0}}));
   EXPECT_EQ(e.EsCurrency, (TextTable{{"EUR", "978"}, {"eur", ""}}));
   EXPECT_EQ(e.EsFuel, (IntTable{{"95", 11}, {"D", 0}}));
   ASSERT_EQ(e.EsFimasMyData.size(), 3u);
@@ -59,7 +62,8 @@ TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
   EXPECT_EQ(e.EsParastat.at("ZZZZZ").assoc, 3);
   ASSERT_EQ(e.ForPayTerminals.size(), 1u);
   EXPECT_EQ(e.ForPayTerminals.begin()->second, "T");
-  EXPECT_EQ(e.CompanyData, (CompanyTable{{2, {"line2", "line4"}}, {0, {"zero"}}}));
+  EXPECT_EQ(e.CompanyData,
+            (CompanyTable{{2, {"line2", "line4"}}, {0, {"zero"}}, {12, {"greek first letter"}}}));
 }
 
 TEST(DeviceKeys, TheKeyLibraryDeciphersAndFailuresAreLogged) {
@@ -108,6 +112,35 @@ TEST(DeviceKeys, TheKeyLibraryDeciphersAndFailuresAreLogged) {
   EXPECT_EQ(l.env->EafdssKeys.at("NET5").key, "0102");
 }
 
+TEST(DeviceKeys, PairsOutsideAByteAndALibraryWithoutItsFunction) {
+  const std::string body = "<EsTaxisKeyEx><a><key>NET1</key><usrAeskey>-1" + std::string(62, '0') +
+                           "</usrAeskey></a></EsTaxisKeyEx>"
+                           "<EsTaxisKey><NET2>-100</NET2><NET3>1FF</NET3></EsTaxisKey>";
+  {
+    // A library of another maker's under the right name: it lacks the function.
+    Loaded l;
+    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\dolvane_double.dll").c_str(),
+                          AnsiToWide(l.m.programDir() + "\\zovavurodarera.dll").c_str(), FALSE));
+    l.env->LoadEsTaxisKeyEx(l.root(body));
+    l.env->LoadEsTaxisKey(l.root(body), true);
+    EXPECT_TRUE(l.env->EafdssKeys.empty());
+    const std::string log = l.log();
+    const size_t first = log.find("Function not found: CorvanelMemShow\r\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("Function not found: CorvanelMemShow\r\n", first + 1), std::string::npos) << log;
+  }
+  Loaded l;
+  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\zova_double.dll").c_str(),
+                        AnsiToWide(l.m.programDir() + "\\zovavurodarera.dll").c_str(), FALSE));
+  l.env->KeyDataArea[0] = 0x0F;
+  l.env->LoadEsTaxisKeyEx(l.root(body));
+  l.env->LoadEsTaxisKey(l.root(body), true);
+  const auto& k = l.env->EafdssKeys;
+  EXPECT_EQ(k.at("NET1").key, "");      // "-1" is no byte: the key is not deciphered at all
+  EXPECT_EQ(k.at("NET2").key, "0F0F");  // here it reads as 0
+  EXPECT_EQ(k.at("NET3").key, "10");    // "1F" and "F": half the length, one byte
+}
+
 TEST(FileChecksAndBatches, EntriesOrdersAndDecodedBytes) {
   Loaded l;
   pugi::xml_node r = l.root(
@@ -116,7 +149,7 @@ TEST(FileChecksAndBatches, EntriesOrdersAndDecodedBytes) {
       "<b><FCHK_Pathname>c:\\in</FCHK_Pathname><FCHK_Action>2</FCHK_Action></b><c><FCHK_WaitSec>1</FCHK_WaitSec></c></FileChecks>"
       "<SeparateMap><a><key>k</key><val>1</val></a><b><key>k</key><val>2</val></b></SeparateMap>"
       "<DestKeyData><e><_xs>D1</_xs><line>3</line><_a>A</_a><_as>1</_as><_apr>P</_apr><_b>B</_b></e>"
-      "<f><_a>no key</_a></f><g><_xs>D2</_xs></g></DestKeyData>"
+      "<f><_a>no key</_a></f><g><_xs>D2</_xs></g><h><_xs></_xs><_a>empty key</_a></h></DestKeyData>"
       "<BatchData><HeaderBytes>4</HeaderBytes><Heuristic> h </Heuristic>"
       "<b1><lektiko>XY</lektiko><aLine>1</aLine><xLocBytes>27\t64</xLocBytes></b1>"
       "<b2><lektiko>XZ</lektiko><aLine>2</aLine><xLocBytes>27 300</xLocBytes></b2>"
@@ -181,4 +214,19 @@ TEST(DetectProfiles, ProfilesObjectsAndReloading) {
   EXPECT_EQ(p[1]->LinesPerPage, 66);
   EXPECT_TRUE(l.env->LoadDetectProfiles(l.root("<EsDetect><EsfProfile/></EsDetect>"), message));
   EXPECT_EQ(l.env->Detect->profiles.size(), 1u);
+}
+
+TEST(SectionFiles, ABrokenFileFailsTheLoadersThatOpenItThemselves) {
+  Loaded l;
+  l.env->ParamFile = l.m.root / "marvolen.xml";
+  WriteFileBytes(l.env->ParamFile,
+                 "<Marvolen><ProxyData><e><File>f</File><HostPort>127.0.0.1:80</HostPort></e></ProxyData>");
+  l.env->ProxyData.emplace("stale", cPROXYSERV{});
+  EXPECT_FALSE(l.env->LoadProxyData(pugi::xml_node()));
+  EXPECT_TRUE(l.env->ProxyData.empty());
+  EXPECT_NE(l.log().find(" ? Start-end tags mismatch\r\n"), std::string::npos) << l.log();
+  AnsiString message;
+  EXPECT_FALSE(l.env->LoadDetectProfiles(pugi::xml_node(), message));
+  EXPECT_EQ(message, "Start-end tags mismatch");
+  EXPECT_TRUE(l.env->Detect->profiles.empty());
 }

@@ -127,6 +127,14 @@ TEST(Network, PostRouteSchemesAndModes) {
   }
 }
 
+TEST(PostRoute, EachProcessDrawsItsOwnOrderOfTheWebProxies) {
+  TempDir folder;
+  std::set<int> firsts;
+  for (int run = 0; run < 24 && firsts.size() < 2; ++run)
+    firsts.insert(RunProgram("\"" + ExeDir() + "\\proxy_order.exe\" \"" + folder.path() + "\""));
+  EXPECT_EQ(firsts, (std::set<int>{10, 11}));
+}
+
 TEST(Network, TcpSecurityClustersAndProxies) {
   Sections s;
   pugi::xml_node root = s.root(
@@ -162,18 +170,24 @@ TEST(PrinterMap, EntriesCarryOverAndTheDerivedRulesApply) {
       "<Model><CY1><Maker>cy (ics)</Maker></CY1></Model>"
       "<PrinterMap>"
       "<e><ToDoStr>zuravez revudare x</ToDoStr><PgLinesPpg>0</PgLinesPpg><HeaderNo>x</HeaderNo>"
-      "<DestCodePage>x</DestCodePage><SrcCodePage>300</SrcCodePage><Eafdss>cy1</Eafdss><Location>\xce\xb1</Location></e>"
+      "<DestCodePage>x</DestCodePage><SrcCodePage>300</SrcCodePage><Eafdss>cy1</Eafdss><Location>\xce\xb1</Location>"
+      "<XCopies>3</XCopies></e>"
       "<e><Key>marvolen1</Key><ToDoStr>PRINT</ToDoStr><QrCodeLogo> logo </QrCodeLogo></e>"
       "<e><Key>Marvolen1</Key><ToDoStr>COPY</ToDoStr><Eafdss>dev1</Eafdss><XCopies><b/></XCopies></e>"
       "<e><Key>LASER1</Key><ToDoStr>ZURAVEZ Revudare</ToDoStr><QRFormat>mine</QRFormat><Eafdss>DEV9</Eafdss>"
       "<Eafdss2>DEV2</Eafdss2><Eafdss2>DEV2</Eafdss2></e>"
       "<e><Key>NOGROUP</Key><Eafdss>X</Eafdss><Eafdss2>Y</Eafdss2><PgLinesPpg>-4</PgLinesPpg></e>"
+      "<e><Key>\xce\xb1lpha</Key><Eafdss>dev3</Eafdss><Eafdss2>dev3</Eafdss2></e>"
       "</PrinterMap>");
   s.env->EafdssGroups = {{"DEV1", 0}, {"DEV2", 0}, {"dev3", 1}};
   s.env->LoadModels(root);
   s.env->LoadPrinterMap(root, "PrinterMap", s.env->PrinterMap);
   const auto& map = s.env->PrinterMap;
-  ASSERT_EQ(map.size(), 4u);
+  ASSERT_EQ(map.size(), 5u);
+  // Keys are kept upper-cased by the system's code page, whatever spelling came first.
+  std::vector<AnsiString> keys;
+  for (const auto& [key, entry] : map) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<AnsiString>{"", "LASER1", "MARVOLEN1", "NOGROUP", "\xC1LPHA"}));
 
   const cPRDATA& first = map.at("");
   EXPECT_EQ(first.PgLinesPpg, 66);
@@ -192,6 +206,7 @@ TEST(PrinterMap, EntriesCarryOverAndTheDerivedRulesApply) {
   EXPECT_EQ(m1.QRFormat, "0x0a 0x0a 0x1D 0x2F 0x00 0x0A 0x0A");  // carried over
   EXPECT_EQ(m1.EsProfile, -1);
   EXPECT_EQ(m1.Eafdss2, "ALL SAME GROUP");
+  EXPECT_EQ(m1.XCopies, 3);  // an element holding an element is no value: the earlier one stays
 
   const cPRDATA& laser = map.at("laser1");
   EXPECT_EQ(laser.QRFormat, "mine");
@@ -199,6 +214,9 @@ TEST(PrinterMap, EntriesCarryOverAndTheDerivedRulesApply) {
   const cPRDATA& nogroup = map.at("NOGROUP");
   EXPECT_EQ(nogroup.Eafdss2, "Y");
   EXPECT_EQ(nogroup.PgLinesPpg, 66);
+  // The group was written dev3; the loader upper-cased the entry's devices to DEV3.
+  EXPECT_EQ(map.at("\xC1LPHA").Eafdss, "DEV3");
+  EXPECT_EQ(map.at("\xC1LPHA").Eafdss2, "DEV3");
 
   std::vector<AnsiString> lines;
   DumpPrinterEntry(laser, lines);
@@ -212,6 +230,43 @@ TEST(PrinterMap, EntriesCarryOverAndTheDerivedRulesApply) {
   EXPECT_TRUE(s.env->FileMap.empty());
 }
 
+TEST(PrinterMap, TheDumpHasEveryFieldInItsOrderAndNothingElse) {
+  cPRDATA e;
+  e.ToDoStr = "todo", e.ToDoAlt = "alt", e.Eafdss = "DEV9", e.Eafdss2 = "DEV2", e.EafdssFhm = "NET1";
+  e.Location = "loc", e.EnterFormat = "enter", e.ExitFormat = "exit", e.QRFormat = "qr", e.SigByteLocation = "sig";
+  e.PgHeader = "head", e.PgFooter = "foot", e.rdbms_copy = true, e.rdbms_prnparam = "prn", e.rdbms_proxy = "proxy";
+  e.rdbms_url = "url", e.rdbms_user = "user", e.rdbms_passwd5 = "pw", e.conv_cr = true, e.AppendFF = false;
+  e.CutNL = true, e.FilterTypeA = false, e.BTreatCRasNL = true, e.SrcCodePage = static_cast<signed char>(200);
+  e.DestCodePage = 1253, e.SignBreak = 2, e.FixRecLen = 3, e.NewLine = 4, e.FFascii = 12, e.EsProfile = -1;
+  e.QrCodeDraw = 5, e.QrCodePosition = 6, e.QrCodePosX = 7, e.QrCodePosY = 8, e.MyCodePosX = 9, e.MyCodePosY = 10;
+  e.QrCodeSize = 11, e.QrCodeEncoding = 13, e.QrCodeLogo = "logo", e.HeaderNo = 14, e.XCopies = 15;
+  e.ApplyPaging = true, e.PgLinesPro = 16, e.PgLinesPpg = 17, e.PgColsPpg = 18, e.PgColDistance = 19;
+  e.PgTabSize = 20, e.Err25repeat = 21, e.MyDataPost = 22, e.MyDataAgentId = 23, e.NerivoxProUnc = "unc";
+  e.MyAllowError = false, e.MyUseProviXondr = true, e.MyUseProviLian = false, e.ProviderUrl = "purl";
+  e.EInvoice = true, e.SeparateRDBSign = false, e.SepRDBSignWfind = "wf", e.SepRDBSignOrigin = "orig";
+  e.SepRDBSignCopy = "copy", e.EscFile = "esc", e.MoreData = "more";
+  std::vector<AnsiString> lines = {"earlier line"};
+  DumpPrinterEntry(e, lines);
+  EXPECT_EQ(lines, (std::vector<AnsiString>{
+                       "earlier line",       "ToDoStr=todo",        "ToDoAlt=alt",        "Eafdss=DEV9",
+                       "Eafdss2=DEV2",       "EafdssFhm=NET1",      "Location=loc",       "EnterFormat=enter",
+                       "ExitFormat=exit",    "QRFormat=qr",         "SigByteLocation=sig", "PgHeader=head",
+                       "PgFooter=foot",      "rdbms_copy=1",        "rdbms_prnparam=prn", "rdbms_proxy=proxy",
+                       "rdbms_url=url",      "rdbms_user=user",     "rdbms_passwd5=pw",   "conv_cr=1",
+                       "AppendFF=0",         "CutNL=1",             "FilterTypeA=0",      "BTreatCRasNL=1",
+                       "SrcCodePage=-56",    "DestCodePage=1253",   "SignBreak=2",        "FixRecLen=3",
+                       "NewLine=4",          "FFascii=12",          "EsProfile=-1",       "QrCodeDraw=5",
+                       "QrCodePosition=6",   "QrCodePosX=7",        "QrCodePosY=8",       "MyCodePosX=9",
+                       "MyCodePosY=10",      "QrCodeSize=11",       "QrCodeEncoding=13",  "QrCodeLogo=logo",
+                       "HeaderNo=14",        "XCopies=15",          "ApplyPaging=1",      "PgLinesPro=16",
+                       "PgLinesPpg=17",      "PgColsPpg=18",        "PgColDistance=19",   "PgTabSize=20",
+                       "Err25repeat=21",     "MyDataPost=22",       "MyDataAgentId=23",   "NerivoxProUnc=unc",
+                       "MyAllowError=0",     "MyUseProviXondr=1",   "MyUseProviLian=0",   "ProviderUrl=purl",
+                       "EInvoice=1",         "SeparateRDBSign=0",   "SepRDBSignWfind=wf", "SepRDBSignOrigin=orig",
+                       "SepRDBSignCopy=copy",
+                   }));
+}
+
 TEST(EsendProfiles, NumberedProfilesMergeAndTheEinvoiceFallback) {
   Sections s;
   pugi::xml_node root = s.root(
@@ -219,6 +274,7 @@ TEST(EsendProfiles, NumberedProfilesMergeAndTheEinvoiceFallback) {
       "<EsProfiles>"
       "<_2><EsAlias>QM INVOICE</EsAlias><ESendIssuerAfm>123</ESendIssuerAfm><EsDefCurrency>EUR#978</EsDefCurrency></_2>"
       "<_2><ESendIssuerAfm>456</ESendIssuerAfm><ESendCancelWord>A;;B</ESendCancelWord><ESendMatchHow>259</ESendMatchHow></_2>"
+      "<_-2><ESendMatchHow>200</ESendMatchHow></_-2>"
       "<plain><EsDefCurrency></EsDefCurrency><ESendCancelWord></ESendCancelWord></plain>"
       "</EsProfiles>");
   s.env->LoadEsProfiles(root, true);
@@ -230,6 +286,7 @@ TEST(EsendProfiles, NumberedProfilesMergeAndTheEinvoiceFallback) {
   EXPECT_EQ(es.at(2).ESendCancelWord, (std::vector<AnsiString>{"A", "B"}));
   EXPECT_EQ(es.at(2).ESendMatchHow, 3);
   EXPECT_EQ(es.at(2).ESendDataSep, "~~~ESEND~~~");
+  EXPECT_EQ(es.at(0).ESendMatchHow, 200);  // "_-2": no digits after "_", and a byte without sign
   EXPECT_EQ(es.at(0).EsDefCurrency, "");
   EXPECT_TRUE(es.at(0).ESendCancelWord.empty());
   s.env->LoadEsProfiles(root, false);

@@ -261,6 +261,27 @@ TEST(Sqlite3, NoLogFolderNoLogFile) {
   EXPECT_EQ(SqlLogFolder(), "");
 }
 
+TEST(Sqlite3, ALockedSqlLogIsGivenUpAfterThreeSecondsOfACoarseTimer) {
+  TempDir dir;
+  cSQLITE3::setLogFolder(dir.path());
+  EventLogRecorder events;
+  CoarseLockTimer timer;
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  const AnsiString file = dir / StrFormat("sql3log%04d%02d%02d.txt", st.wYear, st.wMonth, st.wDay);
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  OVERLAPPED ov = {};
+  ASSERT_TRUE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 10, 0, &ov));
+  writeSqlLog("locked", "out");
+  UnlockFile(h, 0, 0, 10, 0);
+  CloseHandle(h);
+  cSQLITE3::setLogFolder("");
+  EXPECT_EQ(timer.pauses, 3000u / 16u + 1u);
+  EXPECT_EQ(events.texts, std::vector<AnsiString>{"Failed to lock SQL3 log, error 33"});
+}
+
 TEST(CatalogSql, TextsForSqliteAndForSqlServer) {
   EXPECT_EQ(CreateTableSql(*FindCatalogTable("qmfirstd"), false),
             "CREATE TABLE qmfirstd (S11 VARCHAR(11) COLLATE NOCASE PRIMARY KEY, Z4 INTEGER NOT NULL )");

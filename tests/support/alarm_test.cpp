@@ -1,6 +1,8 @@
 // Alarms: their texts, how often they print, the serial signal, and the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/alarm.h"
 #include "support/text_convert.h"
 #include "tests/common/png_writer.h"
@@ -57,6 +59,29 @@ TEST(Alarm, DeviceErrorTextsJoinTheMessage) {
   EXPECT_EQ(DeviceErrorText(38), "Unknown error");
 }
 
+TEST(Alarm, TheLineCarriesItsIdAndThePrefixIsTakenUnderTheLock) {
+  // Counts the logbook's lines each time it is entered.
+  struct cCOUNTINGLOCK : TSynchroObject {
+    std::function<size_t()> lines;
+    std::vector<size_t> seen;
+    void Enter() override { seen.push_back(lines()); }
+    void Leave() override {}
+  };
+  AlarmSetup a;
+  cCOUNTINGLOCK lock;
+  lock.lines = [&a] { return a.lines().size(); };
+  sALARMBINDING previous = SetAlarmBinding({&a.printer1, &a.printer2, &a.timeDiff, &a.port, &a.dcb, &lock});
+  RaiseAlarm("K", "Device TEST", 0, 4711);
+  SetAlarmBinding(previous);
+  ASSERT_FALSE(lock.seen.empty());
+  EXPECT_EQ(lock.seen.front(), 0u);  // entered before the alarm's line was written
+  const std::vector<AnsiString> files = ListFiles(a.dir.path());
+  ASSERT_EQ(files.size(), 1u);
+  const std::vector<std::string> raw = SplitLines(ReadFileBytes(a.dir / files[0]));
+  ASSERT_EQ(raw.size(), 1u);
+  EXPECT_EQ(raw[0].rfind("4711 ", 0), 0u) << raw[0];
+}
+
 TEST(Alarm, TheSameMessagePrintsOncePerIntervalOnBothPrinters) {
   AlarmSetup a;
   a.printer1 = "RX-NO-PRINTER-1";
@@ -111,6 +136,60 @@ TEST(Alarm, TheSerialSignalIsThreeBytesAfterTheLock) {
   EXPECT_EQ(ReadFileBytes(sink), std::string("\xFF\x01\x01", 3));
 }
 
+namespace {
+// A printer that cannot exist here: a memory page, and the job's calls in order.
+std::vector<std::string> jobCalls;
+int pageStarts = 1;  // what StartPage answers
+HDC OpenMemoryPrinter(const wchar_t*) { return CreateCompatibleDC(nullptr); }
+sPRINTJOBCALLS MemoryPrinter() {
+  return {OpenMemoryPrinter,
+          [](HDC, const DOCINFOW* info) { return jobCalls.push_back("start " + WideToAnsi(info->lpszDocName)), 1; },
+          [](HDC) { return jobCalls.push_back("page"), pageStarts; },
+          [](HDC) { return jobCalls.push_back("end page"), 1; },
+          [](HDC) { return jobCalls.push_back("end"), 1; },
+          [](HDC) { return jobCalls.push_back("abort"), 1; }};
+}
+}  // namespace
+
+TEST(AlarmPrinter, AJobWithoutAPageIsAbortedAndAWholeOneEnded) {
+  const struct {
+    int pageStarts;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {1, {"start Marvolen alarm", "page", "end page", "end"}},
+      {0, {"start Marvolen alarm", "page", "abort"}},
+  };
+  for (const auto& c : cases) {
+    AlarmSetup a;
+    jobCalls.clear();
+    pageStarts = c.pageStarts;
+    sPRINTJOBCALLS previous = SetPrintJobCalls(MemoryPrinter());
+    PrintAlarm("Alert printer", "Paper out");
+    SetPrintJobCalls(previous);
+    EXPECT_EQ(jobCalls, c.calls);
+    const std::vector<std::string> lines = a.lines();
+    EXPECT_EQ(lines.size(), c.pageStarts ? 0u : 1u);
+    if (!c.pageStarts && !lines.empty()) {
+      EXPECT_EQ(lines[0].rfind("Printer Alert printer cannot start a document, error ", 0), 0u) << lines[0];
+    }
+  }
+}
+
+TEST(AlarmPage, TheDateLineShowsTheMinuteOfTheAlarm) {
+  // Every minute of a day, on the minute and just before the next one.
+  std::vector<AnsiString> wrong;
+  for (int minute = 0; minute < 24 * 60; ++minute) {
+    const AnsiString expected = StrFormat("2024-01-31 %02d:%02d", minute / 60, minute % 60);
+    for (int second : {0, 59}) {
+      const AnsiString shown =
+          DateTimeText(AlarmDays(MakeTime(2024, 1, 31, minute / 60, minute % 60, second, second ? 999 : 0)));
+      if (shown != expected) wrong.push_back(shown + " for " + expected);
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first " << wrong[0];
+  EXPECT_EQ(DateTimeText(45322.0), "2024-01-31 00:00");
+}
+
 TEST(AlarmPage, LinesSizesAndCentring) {
   const int width = 1240, ppi = 150;  // an A4-like page at 150 dpi
   HDC screen = GetDC(nullptr);
@@ -126,12 +205,15 @@ TEST(AlarmPage, LinesSizesAndCentring) {
   HGDIOBJ old = SelectObject(page, bitmap);
   RECT all = {0, 0, width, 900};
   FillRect(page, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  std::vector<sDRAWNTEXT> drawn;
+  int h = 0;
   {
     TCanvas canvas(page);
     DrawAlarmPage(canvas, width, ppi, "2024-01-31 14:05", "Failed to create dir. C:\\ProgramData\\Corvanel");
+    drawn = canvas.drawn;
     ASSERT_EQ(canvas.drawn.size(), 6u);
     const int sizes[] = {20, 20, 20, 14, 16, 9};
-    const int h = canvas.drawn[1].y - canvas.drawn[0].y;
+    h = canvas.drawn[1].y - canvas.drawn[0].y;
     EXPECT_EQ(h % 2, 0);
     for (size_t i = 0; i < 6; ++i) {
       const auto& d = canvas.drawn[i];
@@ -146,8 +228,25 @@ TEST(AlarmPage, LinesSizesAndCentring) {
     EXPECT_EQ(canvas.drawn[5].text, kSupplierWebAddress);
   }
   GdiFlush();
-  // The grey rule across the middle two thirds.
   const auto* px = static_cast<const unsigned char*>(bits);
+  auto colour = [&](int x, int y) {
+    const unsigned char* p = px + (static_cast<size_t>(y) * width + x) * 4;
+    return RGB(p[2], p[1], p[0]);
+  };
+  // The grey rule across the middle two thirds, 10 pixels above the web address.
+  ASSERT_EQ(drawn.size(), 6u);
+  const int ruleY = drawn[5].y - 10;
+  for (int x : {width / 6, width / 2, width * 5 / 6 - 1}) EXPECT_EQ(colour(x, ruleY), RGB(128, 128, 128)) << x;
+  for (int x : {width / 6 - 2, width * 5 / 6 + 2}) EXPECT_EQ(colour(x, ruleY), RGB(255, 255, 255)) << x;
+  // The warning in black, the web address in grey without any black.
+  auto darkest = [&](const sDRAWNTEXT& d) {
+    int least = 255;
+    for (int y = d.y; y < d.y + h / 2 && y < 900; ++y)
+      for (int x = d.x; x < d.x + d.width && x < width; ++x) least = std::min(least, int(GetGValue(colour(x, y))));
+    return least;
+  };
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(darkest(drawn[i]), 0) << drawn[i].text;
+  EXPECT_EQ(darkest(drawn[5]), 128);
   std::vector<unsigned char> rgb(static_cast<size_t>(width) * 900 * 3);
   for (size_t i = 0; i < static_cast<size_t>(width) * 900; ++i) {
     rgb[i * 3] = px[i * 4 + 2];

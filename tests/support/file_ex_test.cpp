@@ -53,6 +53,32 @@ TEST(FileEx, LockRetriesAreBoundedAndTheLockIsReleasedByTheOwner) {
   EXPECT_TRUE(third.lockFirstBytes(8, 5));
 }
 
+TEST(FileEx, LockRetriesStopAtTheCountOrTheTimeWhicheverComesFirst) {
+  TempDir dir;
+  AnsiString name = dir / "shared.txt";
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  cFILEEX holder(name, GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS, 0);
+  ASSERT_TRUE(holder.lockFirstBytes(8, 0));
+  const struct {
+    unsigned retries;
+    DWORD maxWaitMs;
+    DWORD periodMs;
+    unsigned pauses;
+  } cases[] = {
+      {3000, 3000, 16, 188},      // Windows' coarse timer: time ends it
+      {3000, 3000, 1, 3000},      // a precise timer: the count ends it
+      {3000, INFINITE, 16, 3000}, // no time bound asked for
+      {5, 3000, 1000, 3},
+  };
+  for (const auto& c : cases) {
+    CoarseLockTimer timer(c.periodMs);
+    cFILEEX waiting(name, GENERIC_READ | GENERIC_WRITE, share, OPEN_ALWAYS, 0);
+    EXPECT_FALSE(waiting.lockFirstBytes(8, c.retries, c.maxWaitMs));
+    EXPECT_EQ(waiting.lastError, static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    EXPECT_EQ(timer.pauses, c.pauses) << c.retries << " " << c.maxWaitMs << " " << c.periodMs;
+  }
+}
+
 TEST(ForceDirectories, MakesEveryMissingParentAndFailsUnderAFile) {
   TempDir dir;
   EXPECT_TRUE(ForceDirectories(dir / "a\\b\\c\\"));

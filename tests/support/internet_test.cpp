@@ -53,8 +53,8 @@ TEST(HttpGet, AnswersStatusesAndBrokenConnections) {
       {500, "broken", false},
   };
   for (const auto& c : cases) {
-    server.status = c.status;
-    server.body = c.body;
+    server.setStatus(c.status);
+    server.setBody(c.body);
     EXPECT_EQ(http.OpenGetUrl(server.url().c_str()), c.ok) << c.status;
     EXPECT_EQ(http.httpStatus, c.status);
     if (!c.ok) {
@@ -67,20 +67,20 @@ TEST(HttpGet, AnswersStatusesAndBrokenConnections) {
     EXPECT_EQ(body, c.body);
   }
   // An answer that ends before its announced length: a failed or a short read, never a crash.
-  server.status = 200;
-  server.body = std::string(200000, 'q');
-  server.closeEarly = true;
+  server.setStatus(200);
+  server.setBody(std::string(200000, 'q'));
+  server.setCloseEarly(true);
   if (http.OpenGetUrl(server.url().c_str())) {
     AnsiString body;
     http.ReadData(body);
     EXPECT_LT(body.size(), 200000u);
   }
-  server.closeEarly = false;
-  server.stallMs = 500;
+  server.setCloseEarly(false);
+  server.setStallMs(500);
   TMemoryStream stream;
   int progress = 0;
   http.onProgress = [&](int total) { progress = total; };
-  server.body = std::string(5000, 's');
+  server.setBody(std::string(5000, 's'));
   ASSERT_TRUE(http.OpenGetUrl(server.url().c_str()));
   EXPECT_TRUE(http.ReadData(stream));
   EXPECT_EQ(stream.Size(), 5000u);
@@ -104,7 +104,7 @@ TEST(HttpPost, TheFormIsSentAsWrittenAndAnsweredStatusesCount) {
   TempDir dir;
   WriteFileBytes(dir / "doc.txt", "DOC");
   cLOOPBACKHTTP server;
-  server.body = "stored";
+  server.setBody("stored");
   iCINTERNET http;
   FormFiles files;
   files.emplace("upload", cFILEINFO{"doc.txt", dir / "doc.txt"});
@@ -114,16 +114,25 @@ TEST(HttpPost, TheFormIsSentAsWrittenAndAnsweredStatusesCount) {
   EXPECT_EQ(answer, "stored");
   const std::string request = server.lastRequest();
   EXPECT_EQ(request.rfind("POST /up HTTP/1.1\r\n", 0), 0u) << request;
-  size_t at = request.find("boundary=---------------");
-  ASSERT_NE(at, std::string::npos);
-  const std::string boundary = request.substr(at + 9, request.find("\r\n", at) - at - 9);
-  EXPECT_EQ(boundary.size(), 15 + 2 * (boundary.size() - 15) / 2);
+  // The header as the form sends it: fifteen dashes and the tick count twice, in lower-case hex.
+  const size_t at = request.find("\r\nContent-Type: ");
+  ASSERT_NE(at, std::string::npos) << request;
+  const std::string header = request.substr(at + 2, request.find("\r\n", at + 2) - at - 2);
+  const std::string prefix = "Content-Type: multipart/form-data; boundary=" + std::string(15, '-');
+  ASSERT_EQ(header.rfind(prefix, 0), 0u) << header;
+  const std::string hex = header.substr(prefix.size());
+  ASSERT_EQ(hex.size() % 2, 0u) << hex;
+  EXPECT_GE(hex.size(), 2u);
+  EXPECT_EQ(hex.substr(0, hex.size() / 2), hex.substr(hex.size() / 2)) << hex;
+  EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos) << hex;
+  EXPECT_NE(hex[0], '0') << hex;  // no leading zeros: "%lx"
+  const std::string boundary = std::string(15, '-') + hex;
   EXPECT_NE(request.find("User-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.0; Trident/5.0; BOIE9;ENGB)"),
             std::string::npos);
   const std::string body = request.substr(request.find("\r\n\r\n") + 4);
   EXPECT_EQ(body, MultipartBody(boundary, {{"afm", "09 9"}}, files));
 
-  server.status = 500;
+  server.setStatus(500);
   EXPECT_FALSE(http.OpenPostUrl(server.url("/up").c_str(), {}, {}));
   EXPECT_EQ(http.lastError, 0);
   EXPECT_EQ(http.httpStatus, 500);
@@ -133,4 +142,15 @@ TEST(HttpPost, TheFormIsSentAsWrittenAndAnsweredStatusesCount) {
   missing.emplace("f", cFILEINFO{"x", dir / "no such file"});
   EXPECT_FALSE(http.OpenPostUrl(server.url("/up").c_str(), {}, missing));
   EXPECT_EQ(http.errorText, "Cannot open file \"" + (dir / "no such file") + "\"");
+}
+
+TEST(LoopbackServer, ASilentClientDoesNotKeepTheNextOneWaiting) {
+  cLOOPBACKHTTP server;
+  server.setBody("here");
+  cSILENTCLIENT silent(server.port());
+  // Served once the silent client's time is up; without a limit it never would be.
+  const std::string answer = RawExchange(server.port(), "GET /echo HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                                         10 * cLOOPBACKHTTP::kReceiveTimeoutMs);
+  ASSERT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
+  EXPECT_EQ(answer.substr(answer.size() - 4), "here");
 }

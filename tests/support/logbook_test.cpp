@@ -187,6 +187,7 @@ TEST(LogbookFailure, ALockHeldTooLongDropsTheLineAndReportsIt) {
   LogbookIn binding(dir.path());
   FixedLogClock clock(kJan31);
   EventLogRecorder events;
+  CoarseLockTimer timer;
   AnsiString file = dir / "xlog20240131.txt";
   HANDLE h = CreateFileA(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_ALWAYS, 0, nullptr);
@@ -196,6 +197,8 @@ TEST(LogbookFailure, ALockHeldTooLongDropsTheLineAndReportsIt) {
   WriteLog("waits about three seconds, then gives up");
   UnlockFile(h, 0, 0, 8, 0);
   CloseHandle(h);
+  // Three seconds of 16 ms timer periods, not three thousand pauses.
+  EXPECT_EQ(timer.pauses, 3000u / 16u + 1u);
   ASSERT_EQ(events.texts.size(), 1u);
   EXPECT_EQ(events.texts[0], "Failed to lock XLogbook, error 33");
   EXPECT_EQ(ReadFileBytes(file), "");

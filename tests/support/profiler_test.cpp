@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/auto_lock.h"
 #include "support/profiler.h"
 #include "tests/common/test_support.h"
 
@@ -71,4 +72,19 @@ TEST(Profiler, StatisticsFileNames) {
       {"rondex-install.exe", "c:\\d\\timerrondex-install.txt"},
   };
   for (const auto& [exe, file] : cases) EXPECT_EQ(TimerFileName("c:\\d", exe), file) << exe;
+}
+
+TEST(Profiler, AddingASampleHoldsTheTablesLockLikeEveryLock) {
+  // Every reading of the lock's clock is 101 ms later: the hold counts as slow and is reported.
+  DWORD now = 0;
+  LockTicks previousTicks = SetLockTicks([&now] { return now += 101; });
+  std::vector<AnsiString> reports;
+  SetLockReportHook([&reports](const AnsiString& text) { reports.push_back(text); });
+  {
+    cXTIMER table;
+    table.addSample("Make tables", 5);
+  }
+  SetLockReportHook(nullptr);
+  SetLockTicks(previousTicks);
+  EXPECT_EQ(reports, std::vector<AnsiString>{"cAUTOLOCK/cXTIMER::addSample needed 101 ms for lock, elaspsed 202 ms"});
 }

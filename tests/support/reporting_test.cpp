@@ -32,6 +32,10 @@ TEST(SystemErrorText, KnownCodesCarryTheSystemTextUnknownOnesANumber) {
   EXPECT_NE(known.back(), '\n');
   EXPECT_NE(known.back(), '\r');
   EXPECT_EQ(SystemErrorText(0x2345678), "System error #36984440");
+  // A text with a place for an argument comes as it stands.
+  const AnsiString withInsert = SystemErrorText(ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(withInsert.rfind("#193 ", 0), 0u) << withInsert;
+  EXPECT_NE(withInsert.find("%1"), AnsiString::npos) << withInsert;
 }
 
 TEST(FileVersionText, FourNumbersOrUndefined) {
@@ -43,8 +47,14 @@ TEST(FileVersionText, FourNumbersOrUndefined) {
   EXPECT_EQ(FileVersionText(nullptr), "Undefined");
 }
 
-TEST(WriteEventLog, ReachesTheSystemEventLogWithoutFailing) {
-  // Nothing to read back under Wine; the call must simply come back.
+TEST(WriteEventLog, TheTextReachesTheSeamUnchangedAndTheSystemLogWithoutFailing) {
+  {
+    EventLogRecorder events;
+    WriteEventLog("Failed to lock XLogbook, error 33 \xC1");
+    WriteEventLog("");
+    EXPECT_EQ(events.texts, (std::vector<AnsiString>{"Failed to lock XLogbook, error 33 \xC1", ""}));
+  }
+  // Without the seam the real event log takes it; nothing can be read back under Wine.
   EXPECT_NO_THROW(WriteEventLog("Rondex install test event \xC1"));
 }
 

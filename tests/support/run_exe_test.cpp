@@ -31,6 +31,18 @@ TEST(RunExe, TheLimitComesFromTheTimeOutOrVevuvuziri) {
   for (const auto& c : cases) EXPECT_EQ(RunExeLimit(c.seconds, c.variable), c.limit) << c.variable;
 }
 
+TEST(RunExe, VevuvuziriIsReadFromTheEnvironmentEvenWhenEmpty) {
+  const struct {
+    const char* variable;  // null: not set
+    DWORD limit;
+  } cases[] = {{nullptr, 120000}, {"", 0}, {"5000", 5000}, {" 7", 7}};
+  for (const auto& c : cases) {
+    EnvVar limit("VEVUVUZIRI", c.variable);
+    EXPECT_EQ(RunExeLimitHere(0), c.limit) << (c.variable ? c.variable : "(not set)");
+    EXPECT_EQ(RunExeLimitHere(2), 2000u);
+  }
+}
+
 TEST(RunExe, OutputErrorsAndTimeOuts) {
   AnsiString out, err, error;
   EXPECT_FALSE(RunExeWait(Php(), nullptr, &err, &error, 5, nullptr));
