@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "environment/env_constants.h"
 #include "environment/idriver_srv.h"
 #include "platform/forms/application.h"
 #include "support/alarm.h"
@@ -26,7 +27,7 @@ bool cENVIRON::CheckForDir(const AnsiString& path, bool report) {
     if (ShowMessageBox(question, MB_ICONQUESTION | MB_YESNO) == IDYES) {
       RunMasterProgram("\"" + sources.exePath + "\" /waitfor");
       if (sources.sleep) sources.sleep(5000);
-      TerminateWithLog("CheckForDir", 8031);
+      TerminateWithLog("CheckForDir", kLineRestartForFolder);
       return false;
     }
   }
@@ -35,7 +36,7 @@ bool cENVIRON::CheckForDir(const AnsiString& path, bool report) {
   WriteLog(text);
   if (report) {
     if (!SilentBehaviour) ShowMessageBox(text, MB_ICONWARNING | MB_TOPMOST);
-    StartupFailure(text, "CheckForDir", 8061);
+    StartupFailure(text, "CheckForDir", kLineFolderNotCreated);
   }
   return false;
 }

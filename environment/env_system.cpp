@@ -1,4 +1,5 @@
 // Facts of the running Windows: user, version and elevation.
+#include "environment/env_constants.h"
 #include "environment/idriver_srv.h"
 #include "support/message_box.h"
 
@@ -24,7 +25,7 @@ void cENVIRON::get_osversion() {
   if (!sources.queryVersion || !sources.queryVersion(info)) {
     AnsiString text = StrFormat("GetVersionEx FAILURE, error %lu", GetLastError());
     WriteLog(text);
-    StartupFailure(text, "cENVIRON::get_osversion", 6942);
+    StartupFailure(text, "cENVIRON::get_osversion", kLineVersionUnknown);
     return;
   }
   if (info.dwPlatformId == VER_PLATFORM_WIN32_NT && info.dwMajorVersion >= 5) {
@@ -34,7 +35,7 @@ void cENVIRON::get_osversion() {
   }
   WriteLog("Operating System not supported!");
   ShowMessageBox("Operating System not supported!", MB_ICONWARNING | MB_TOPMOST);
-  TerminateWithLog("cENVIRON::get_osversion", 6968);
+  TerminateWithLog("cENVIRON::get_osversion", kLineWindowsUnsupported);
 }
 
 void cENVIRON::ReadElevation() {

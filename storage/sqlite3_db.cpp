@@ -103,7 +103,7 @@ cSQLITE3::cSQLITE3(const char* objectName, cDBCONNECTION* descriptor, bool throw
         ado.reset();
       }
       if (initRepeat == 0 || i + 1 >= initRepeat) return;
-      Sleep(100);
+      Sleep(100);  // the ADO attempts are 100 ms apart
     }
   }
   if (descriptor->handle) {
@@ -122,6 +122,7 @@ cSQLITE3::cSQLITE3(const char* objectName, cDBCONNECTION* descriptor, bool throw
     }
     if (mode.empty()) writeSqlLog(name, "Could not set WAL Journal mode");
   }
+  // Five minutes: the suite's programs share the file and wait for each other's writes.
   sqlite3_busy_timeout(db, 300000);
 }
 

@@ -160,6 +160,8 @@ void WriteLog(long id, const char* text) {
   CopyToMailslot(prefix, flat);
   if (text && AnsiString(text).find("EAccessViolation") != AnsiString::npos) {
     HWND main = Application().MainFormHandle();
+    // The suite's own notice of a logged access violation (WM_APP + 3, wParam
+    // 17), the same in every program; this window has no handler for it.
     if (main) PostMessageW(main, WM_APP + 3, 17, 0);
   }
 }
