@@ -35,8 +35,6 @@ const sFIELD<cMODELINFO> kModelFields[] = {
     {"BackDataExDir2", &cMODELINFO::BackDataExDir2},
 };
 
-bool ValueElement(pugi::xml_node n) { return n.type() == pugi::node_element && ParamIsValueNode(n); }
-
 }  // namespace
 
 void cENVIRON::LoadModels(pugi::xml_node given) {

@@ -1,16 +1,11 @@
 #include "environment/env_sources.h"
+#include "platform/module_path.h"
 
 #include <shlobj.h>
 
 #include "support/text_convert.h"
 
 namespace {
-
-AnsiString RunningExePath() {
-  wchar_t path[MAX_PATH + 1] = {0};
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return WideToAnsi(std::wstring(path, n));
-}
 
 AnsiString CommonAppData() {
   wchar_t path[MAX_PATH + 1] = {0};

@@ -8,7 +8,6 @@
 
 namespace {
 
-bool ValueElement(pugi::xml_node n) { return n.type() == pugi::node_element && ParamIsValueNode(n); }
 int Trimmed(pugi::xml_node n) { return ToIntDef(ElementText(n), 0); }
 
 bool EndsWithNoCase(const AnsiString& text, const char* end) {

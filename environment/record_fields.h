@@ -44,6 +44,10 @@ inline AnsiString UpperSystem(AnsiString text) {
 // The text of a value element as every value of the parameter file is read.
 inline AnsiString ElementText(pugi::xml_node element) { return Utf8ToAnsi(element.text().get()); }
 
+inline bool IsElement(pugi::xml_node n) { return n.type() == pugi::node_element; }
+// An element that holds a value, not further elements.
+inline bool ValueElement(pugi::xml_node n) { return IsElement(n) && ParamIsValueNode(n); }
+
 template <class R>
 void ApplyField(R& record, const sFIELD<R>& field, const AnsiString& text) {
   std::visit(

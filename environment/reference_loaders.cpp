@@ -16,8 +16,6 @@ AnsiString RawOf(pugi::xml_node entry, const char* name) { return entry.child(na
 // The decimal at the start of a text with leading blanks, 0 without digits.
 int LeadingInt(const AnsiString& text) { return static_cast<int>(AtoL(text)); }
 
-bool IsElement(pugi::xml_node n) { return n.type() == pugi::node_element; }
-
 const int kRetailDocTypes[] = {54,  56,  137, 138, 139, 145, 147, 172, 173, 174, 175, 176, 177, 178, 179, 183, 188,
                                189, 190, 192, 196, 217, 218, 231, 232, 233, 234, 235, 236, 239, 242, 246, 247, 251,
                                252, 253, 254, 258, 259, 268, 279, 301, 302, 306, 307, 308, 313, 328, 351, 353};

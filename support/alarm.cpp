@@ -5,6 +5,7 @@
 #include <map>
 
 #include "support/auto_lock.h"
+#include "support/day_units.h"
 #include "support/logbook.h"
 #include "support/no_case_compare.h"
 
@@ -76,18 +77,14 @@ void SignalPort(const AnsiString& path, DCB settings) {
 double AlarmDays(const SYSTEMTIME& st) {
   FILETIME ft;
   SystemTimeToFileTime(&st, &ft);
-  ULARGE_INTEGER t;
-  t.LowPart = ft.dwLowDateTime;
-  t.HighPart = ft.dwHighDateTime;
-  // 100 ns units since 1601 to days since 30 December 1899, the form library's date zero.
-  return static_cast<double>(t.QuadPart) / 864000000000.0 - 109205.0;
+  return static_cast<double>(FileTimeUnits(ft)) / kFileTimeUnitsPerDay - kDaysFrom1601To1899;
 }
 
 AnsiString DateTimeText(double days) {
   // Back from days to a calendar time for the page, rounded to the clock's
   // millisecond: a day's fraction is seldom exact, and cut short 14:00 would read 13:59.
   ULARGE_INTEGER t;
-  t.QuadPart = static_cast<ULONGLONG>(std::llround((days + 109205.0) * 86400000.0)) * 10000u;
+  t.QuadPart = static_cast<ULONGLONG>(std::llround((days + kDaysFrom1601To1899) * kMillisecondsPerDay)) * 10000u;
   FILETIME ft = {t.LowPart, t.HighPart};
   SYSTEMTIME st = {};
   FileTimeToSystemTime(&ft, &st);

@@ -1,4 +1,5 @@
 #include "support/event_log.h"
+#include "platform/module_path.h"
 
 #include <windows.h>
 
@@ -22,9 +23,7 @@ void WriteEventLog(const AnsiString& text) {
     Sink()(text);
     return;
   }
-  char path[MAX_PATH + 1] = {0};
-  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  AnsiString source = ExtractFileName(AnsiString(path, n));
+  AnsiString source = ExtractFileName(RunningExePath());
   HANDLE h = RegisterEventSourceA(nullptr, source.c_str());
   if (!h) return;
   std::wstring wide = AnsiToWide(text);

@@ -1,6 +1,8 @@
 #include "support/logbook.h"
+#include "platform/module_path.h"
 
 #include "platform/forms/application.h"
+#include "support/day_units.h"
 #include "support/auto_lock.h"
 #include "support/event_log.h"
 #include "support/file_ex.h"
@@ -40,13 +42,9 @@ AnsiString Flatten(const char* text) {
 double ProcessUpDays(const FILETIME& now) {
   FILETIME created, exited, kernel, user;
   if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0.0;
-  ULARGE_INTEGER a, b;
-  a.LowPart = created.dwLowDateTime;
-  a.HighPart = created.dwHighDateTime;
-  b.LowPart = now.dwLowDateTime;
-  b.HighPart = now.dwHighDateTime;
-  if (b.QuadPart <= a.QuadPart) return 0.0;
-  return static_cast<double>(b.QuadPart - a.QuadPart) / (864000000000.0);
+  const ULONGLONG a = FileTimeUnits(created), b = FileTimeUnits(now);
+  if (b <= a) return 0.0;
+  return static_cast<double>(b - a) / kFileTimeUnitsPerDay;
 }
 
 void CopyToMailslot(const AnsiString& prefix, const AnsiString& flat) {
@@ -86,9 +84,8 @@ char ProgramLetterFor(const AnsiString& name) {
 
 char ProgramLetter() {
   if (g_programLetter == 0) {
-    char path[260];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    g_programLetter = (n == 0 || n >= sizeof path) ? '?' : ProgramLetterFor(ExtractFileName(AnsiString(path, n)));
+    const AnsiString path = RunningExePath();
+    g_programLetter = path.empty() ? '?' : ProgramLetterFor(ExtractFileName(path));
   }
   return g_programLetter;
 }

@@ -1,4 +1,5 @@
 #include "support/profiler.h"
+#include "platform/module_path.h"
 
 #include <cstdio>
 #include <exception>
@@ -57,9 +58,7 @@ void cXTIMER::addSample(const AnsiString& name, unsigned elapsedMs) {
 cXTIMER::~cXTIMER() {
   if (folder.empty()) return;
   try {
-    char exe[MAX_PATH + 1] = {0};
-    DWORD n = GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    cFILEEX file(TimerFileName(folder, ExtractFileName(AnsiString(exe, n))), GENERIC_WRITE, 0, CREATE_ALWAYS,
+    cFILEEX file(TimerFileName(folder, ExtractFileName(RunningExePath())), GENERIC_WRITE, 0, CREATE_ALWAYS,
                  FILE_ATTRIBUTE_NORMAL);
     if (file.isInvalid()) return;
     unsigned runs = 0;

@@ -1,4 +1,5 @@
 #include "support/system_texts.h"
+#include "platform/module_path.h"
 
 #include <windows.h>
 
@@ -25,9 +26,7 @@ AnsiString FileVersionText(const char* file) {
   if (file) {
     name = file;
   } else {
-    char path[MAX_PATH + 1] = {0};
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    name.assign(path, n);
+    name = RunningExePath();
   }
   AnsiString result = "Undefined";
   try {

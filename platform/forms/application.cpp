@@ -1,4 +1,5 @@
 #include "platform/forms/application.h"
+#include "platform/module_path.h"
 
 #include <commctrl.h>
 
@@ -25,11 +26,7 @@ void TApplication::CreateForm(TForm& form) {
   if (!mainForm_) mainForm_ = form.Handle();
 }
 
-AnsiString TApplication::ExeName() const {
-  wchar_t path[MAX_PATH + 1] = {0};
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return WideToAnsi(std::wstring(path, n));
-}
+AnsiString TApplication::ExeName() const { return RunningExePath(); }
 
 void TApplication::Terminate() { PostQuitMessage(0); }
 

@@ -42,11 +42,6 @@ pugi::xml_node EnvDocument::root(const std::string& body) {
   return doc.child("Marvolen");
 }
 
-std::string EnvDocument::log() const {
-  std::string all;
-  for (const auto& f : ListFiles(m.dataDir()))
-    if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(m.dataDir() + "\\" + f);
-  return all;
-}
+std::string EnvDocument::log() const { return ReadDailyFiles(m.dataDir(), "xlog"); }
 
 }  // namespace rxtest

@@ -52,6 +52,13 @@ std::vector<AnsiString> ListFiles(const AnsiString& folder) {
   return names;
 }
 
+std::string ReadDailyFiles(const AnsiString& folder, const char* stem) {
+  std::string all;
+  for (const auto& f : ListFiles(folder))
+    if (f.rfind(stem, 0) == 0) all += ReadFileBytes(folder + "\\" + f);
+  return all;
+}
+
 void RemoveTree(const std::wstring& path) {
   WIN32_FIND_DATAW f;
   HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &f);

@@ -22,6 +22,9 @@ std::string ReadFileBytes(const AnsiString& path);
 void WriteFileBytes(const AnsiString& path, const std::string& bytes);
 bool PathExists(const AnsiString& path);
 std::vector<AnsiString> ListFiles(const AnsiString& folder);
+// The daily files of a folder whose names begin with stem ("xlog" for the
+// logbook, "sql3log" for the SQL log), one after the other.
+std::string ReadDailyFiles(const AnsiString& folder, const char* stem);
 // Deletes a folder with everything in it, read-only files included.
 void RemoveTree(const std::wstring& path);
 

@@ -1,9 +1,9 @@
 // The real rondex-install.exe under Wine: it starts, writes its first
 // logbook line in the data folder and ends when its window is closed.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include "support/text_convert.h"
+#include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/doubles/window_driver.h"
 
@@ -29,18 +29,7 @@ BOOL CALLBACK FindMainWindow(HWND wnd, LPARAM lp) {
   return TRUE;
 }
 
-AnsiString DataDir() {
-  wchar_t path[MAX_PATH + 1] = {0};
-  SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path);
-  return WideToAnsi(path) + "\\Corvanel\\marvolen";
-}
-
-std::string AllLogbooks() {
-  std::string all;
-  for (const auto& f : ListFiles(DataDir()))
-    if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(DataDir() + "\\" + f);
-  return all;
-}
+std::string AllLogbooks() { return ReadDailyFiles(StoreDataDir(), "xlog"); }
 
 }  // namespace
 
@@ -71,7 +60,7 @@ TEST(Startup, TheToolStartsLogsInTheDataFolderAndEndsWhenClosed) {
   GetExitCodeProcess(pi.hProcess, &code);
   EXPECT_EQ(code, 0u);
   // Every orderly exit leaves the profiler's statistics in the data folder.
-  const std::string timers = ReadFileBytes(DataDir() + "\\timerrondex-install.txt");
+  const std::string timers = ReadFileBytes(StoreDataDir() + "\\timerrondex-install.txt");
   EXPECT_NE(timers.find("Total count\t\t0\r\nTotal elapsed\t\t"), std::string::npos) << timers;
   TerminateProcess(pi.hProcess, 1);
   CloseHandle(pi.hThread);

@@ -30,12 +30,7 @@ struct SeededStore {
     logBefore = Logbooks();
   }
   ~SeededStore() { UnseedStoreRegistry(); }
-  static std::string Logbooks() {
-    std::string all;
-    for (const auto& f : ListFiles(StoreDataDir()))
-      if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(StoreDataDir() + "\\" + f);
-    return all;
-  }
+  static std::string Logbooks() { return ReadDailyFiles(StoreDataDir(), "xlog"); }
   std::string file() const { return ReadFileBytes(install + "\\marvolen.xml"); }
 };
 

@@ -56,18 +56,8 @@ struct Catalog {
     auto v = column(query);
     return v.empty() ? "" : v[0];
   }
-  std::string logbook() {
-    std::string all;
-    for (const auto& f : ListFiles(m.dataDir()))
-      if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(m.dataDir() + "\\" + f);
-    return all;
-  }
-  std::string sqlLog() {
-    std::string all;
-    for (const auto& f : ListFiles(m.dataDir()))
-      if (f.rfind("sql3log", 0) == 0) all += ReadFileBytes(m.dataDir() + "\\" + f);
-    return all;
-  }
+  std::string logbook() { return ReadDailyFiles(m.dataDir(), "xlog"); }
+  std::string sqlLog() { return ReadDailyFiles(m.dataDir(), "sql3log"); }
 };
 
 const std::vector<std::string> kTables = {"overnight", "procinfo", "qmafm",     "qmcluster", "qmdevice", "qmeinv",

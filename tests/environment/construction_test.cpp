@@ -6,12 +6,7 @@
 using namespace rxtest;
 
 namespace {
-std::string TodaysLog(const AnsiString& dataDir) {
-  std::string all;
-  for (const auto& f : ListFiles(dataDir))
-    if (f.rfind("xlog", 0) == 0) all += ReadFileBytes(dataDir + "\\" + f);
-  return all;
-}
+std::string TodaysLog(const AnsiString& dataDir) { return ReadDailyFiles(dataDir, "xlog"); }
 }  // namespace
 
 TEST(Role, FromTheExecutableNameWithoutRegardToCase) {

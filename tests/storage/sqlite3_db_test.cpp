@@ -28,12 +28,7 @@ struct Db {
     cSQLITE3::retryWait = previousWait;
     cSQLITE3::setLogFolder("");
   }
-  std::string sqlLog() {
-    std::string all;
-    for (const auto& f : ListFiles(dir.path()))
-      if (f.rfind("sql3log", 0) == 0) all += ReadFileBytes(dir / f);
-    return all;
-  }
+  std::string sqlLog() { return ReadDailyFiles(dir.path(), "sql3log"); }
 };
 
 const char* kGreek = "\xC1\xE8\xDE\xED\xE1";  // "Αθήνα"
