@@ -3,17 +3,12 @@
 //   proxy_order <folder>
 #include <windows.h>
 
-#include "environment/idriver_srv.h"
+#include "tests/doubles/suite_program.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   AnsiString folder = argv[1];
-  sENVSOURCES sources = sENVSOURCES::Windows();
-  sources.exePath = folder + "\\QelBack.exe";
-  sources.commonAppData = folder;
-  sources.isAdmin = [] { return false; };
-  sources.runAndWait = [](const AnsiString&) {};
-  cENVIRON env(false, sources);
+  cENVIRON env(false, SuiteProgramIn(folder));
   env.ParsePostUrl("proxyweb://127.0.0.1;127.0.0.2");
   if (env.PostRoute.proxyHosts.size() != 2) return 3;
   return env.PostRoute.proxyHosts[0] == "127.0.0.1" ? 10 : 11;
