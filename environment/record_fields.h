@@ -48,6 +48,19 @@ inline bool IsElement(pugi::xml_node n) { return n.type() == pugi::node_element;
 // An element that holds a value, not further elements.
 inline bool ValueElement(pugi::xml_node n) { return IsElement(n) && ParamIsValueNode(n); }
 
+// The number a row's form reads from a text.
+inline int NumberByForm(const AnsiString& text, eFORM form, int parseDefault) {
+  switch (form) {
+    case eFORM::Flag:
+      return ToIntDef(text, 0) != 0;
+    case eFORM::LowByte:
+      return ToIntDef(text, parseDefault) & 0xFF;
+    default:
+      return ToIntDef(text, parseDefault);
+  }
+}
+
+// The row's form decides how the text is read; the member only holds the result.
 template <class R>
 void ApplyField(R& record, const sFIELD<R>& field, const AnsiString& text) {
   std::visit(
@@ -58,13 +71,13 @@ void ApplyField(R& record, const sFIELD<R>& field, const AnsiString& text) {
                            : field.form == eFORM::TrimmedText ? TrimText(text)
                                                               : text;
         } else if constexpr (std::is_same_v<M, int R::*>) {
-          record.*member = ToIntDef(text, field.parseDefault);
+          record.*member = NumberByForm(text, field.form, field.parseDefault);
         } else if constexpr (std::is_same_v<M, bool R::*>) {
-          record.*member = ToIntDef(text, 0) != 0;
+          record.*member = NumberByForm(text, field.form == eFORM::LowByte ? eFORM::LowByte : eFORM::Flag, 0) != 0;
         } else if constexpr (std::is_same_v<M, signed char R::*>) {
-          record.*member = static_cast<signed char>(ToIntDef(text, field.parseDefault) & 0xFF);
+          record.*member = static_cast<signed char>(NumberByForm(text, field.form, field.parseDefault) & 0xFF);
         } else if constexpr (std::is_same_v<M, unsigned char R::*>) {
-          record.*member = static_cast<unsigned char>(ToIntDef(text, field.parseDefault) & 0xFF);
+          record.*member = static_cast<unsigned char>(NumberByForm(text, field.form, field.parseDefault) & 0xFF);
         } else {
           member(record, text);
         }
