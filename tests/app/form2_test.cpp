@@ -35,18 +35,11 @@ const std::string kStore =
     "</Marvolen>\n";
 
 // A store's machine with its parameter file, and the window opened on it.
-struct Store {
-  EnvMachine m;
-  AnsiString install = m.root / "install";
-  std::unique_ptr<cENVIRON> env;
+struct Store : InstalledStore {
   std::unique_ptr<TForm2> form;
   std::function<void(DWORD)> previousWait = cSQLITE3::retryWait;
 
-  explicit Store(const std::string* content = &kStore) {
-    m.registry.SetString(m.registry.localMachine(), "SOFTWARE\\Corvanel", "MyPath", install);
-    CreateDirectoryW(AnsiToWide(install).c_str(), nullptr);
-    if (content) WriteFileBytes(file(), *content);
-    env = m.make();
+  explicit Store(const std::string* content = &kStore) : InstalledStore(content ? content->c_str() : nullptr) {
     cSQLITE3::retryWait = [](DWORD) {};
   }
   ~Store() {
@@ -54,7 +47,6 @@ struct Store {
     cSQLITE3::retryWait = previousWait;
     cSQLITE3::setLogFolder("");
   }
-  AnsiString file() const { return install + "\\marvolen.xml"; }
   TForm2& open() {
     form = std::make_unique<TForm2>();
     form->Create();

@@ -37,6 +37,21 @@ std::unique_ptr<cENVIRON> EnvMachine::make(const AnsiString& exeName, bool inter
   return std::make_unique<cENVIRON>(interactive, sources(exeName));
 }
 
+InstalledStore::InstalledStore(const char* content, const AnsiString& exe, bool interactive) {
+  m.registry.SetString(m.registry.localMachine(), "SOFTWARE\\Corvanel", "MyPath", install);
+  CreateDirectoryW(AnsiToWide(install).c_str(), nullptr);
+  if (content) write(content);
+  env = m.make(exe, interactive);
+}
+
+void InstalledStore::write(const std::string& content) const { WriteFileBytes(file(), content); }
+
+std::string InstalledStore::log() const {
+  std::string all;
+  for (const auto& f : ListFiles(m.dataDir())) all += ReadFileBytes(m.dataDir() + "\\" + f);
+  return all;
+}
+
 pugi::xml_node EnvDocument::root(const std::string& body) {
   doc.load_string(("<Marvolen>" + body + "</Marvolen>").c_str());
   return doc.child("Marvolen");

@@ -26,6 +26,22 @@ struct EnvMachine {
   std::unique_ptr<cENVIRON> make(const AnsiString& exeName = "rondex-install.exe", bool interactive = true);
 };
 
+// An installed store: a machine whose registry names an install folder that
+// holds the given parameter file (none for a null content), and the
+// environment of a program of the suite on it.
+struct InstalledStore {
+  EnvMachine m;
+  AnsiString install = m.root / "install";
+  std::unique_ptr<cENVIRON> env;
+
+  explicit InstalledStore(const char* content, const AnsiString& exe = "rondex-install.exe",
+                          bool interactive = true);
+  AnsiString file() const { return install + "\\marvolen.xml"; }
+  void write(const std::string& content) const;
+  // Everything in the data folder: the logbook and the SQL log.
+  std::string log() const;
+};
+
 // An environment on a machine of its own and a parameter document to hand its loaders.
 struct EnvDocument {
   EnvMachine m;

@@ -12,24 +12,9 @@ using namespace rxtest;
 namespace {
 
 // A machine whose install folder holds the given parameter file (none when content is null).
-struct Installed {
-  EnvMachine m;
-  AnsiString install = m.root / "install";
-  std::unique_ptr<cENVIRON> env;
-
-  explicit Installed(const char* content, const AnsiString& exe = "rondex-install.exe", bool interactive = true) {
-    m.registry.SetString(m.registry.localMachine(), "SOFTWARE\\Corvanel", "MyPath", install);
-    CreateDirectoryW(AnsiToWide(install).c_str(), nullptr);
-    if (content) write(content);
-    env = m.make(exe, interactive);
-  }
-  void write(const std::string& content) { WriteFileBytes(install + "\\marvolen.xml", content); }
+struct Installed : InstalledStore {
+  using InstalledStore::InstalledStore;
   void load() { env->loadEnvironment(); }
-  std::string log() const {
-    std::string all;
-    for (const auto& f : ListFiles(m.dataDir())) all += ReadFileBytes(m.dataDir() + "\\" + f);
-    return all;
-  }
 };
 
 std::string Root(const std::string& body) { return "<?xml version=\"1.0\"?><Marvolen>" + body + "</Marvolen>"; }

@@ -296,10 +296,9 @@ TEST(MsSaver, WritesWhatTheFileGetsAndSwallowsStreamErrors) {
 }
 
 TEST(BoundStore, AddsTheTwoWorkingFoldersWhenMissing) {
-  EnvMachine m;
-  AnsiString install = m.root / "install";
-  m.registry.SetString(m.registry.localMachine(), "SOFTWARE\\Corvanel", "MyPath", install);
-  auto env = m.make();
+  InstalledStore installed(nullptr);
+  const AnsiString& install = installed.install;
+  auto& env = installed.env;
   env->FirstTempDir = "c:\\\xD0\xF1\xEF\xF3\xF9\xF1\xE9\xED\xDC";  // "Προσωρινά"
   {
     cPARAM2 fresh(*env);  // no file yet
@@ -307,7 +306,6 @@ TEST(BoundStore, AddsTheTwoWorkingFoldersWhenMissing) {
     EXPECT_EQ(ParamReadText(fresh.Root, "FirstTempDir"), env->FirstTempDir);
     EXPECT_EQ(ParamReadText(fresh.Root, "ClientSaveDir"), env->ClientSaveDir);
   }
-  CreateDirectoryW(AnsiToWide(install).c_str(), nullptr);
   WriteFileBytes(install + "\\marvolen.xml", "<Marvolen><ClientSaveDir>d:\\data</ClientSaveDir><Z>1</Z></Marvolen>");
   cPARAM2 store(*env);
   ASSERT_TRUE(store.Root);
