@@ -8,6 +8,14 @@ using namespace rxtest;
 
 using Loaded = EnvDocument;
 
+namespace {
+// Puts a library of the test build in the program's folder under the key library's name.
+void KeyLibrary(Loaded& l, const char* dll) {
+  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\" + dll).c_str(),
+                        AnsiToWide(l.m.programDir() + "\\zovavurodarera.dll").c_str(), FALSE));
+}
+}  // namespace
+
 TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
   Loaded l;
   pugi::xml_node r = l.root(
@@ -85,8 +93,7 @@ TEST(DeviceKeys, TheKeyLibraryDeciphersAndFailuresAreLogged) {
     EXPECT_NE(log.find("Could not load zovavurodarera.dll, error 126", first + 1), std::string::npos);
   }
   Loaded l;
-  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\zova_double.dll").c_str(),
-                        AnsiToWide(l.m.programDir() + "\\zovavurodarera.dll").c_str(), FALSE));
+  KeyLibrary(l, "zova_double.dll");
   l.env->KeyDataArea[0] = 0x0F;
   l.env->LoadEsTaxisKeyEx(l.root(body));
   l.env->LoadEsTaxisKey(l.root(body), true);
@@ -119,8 +126,7 @@ TEST(DeviceKeys, PairsOutsideAByteAndALibraryWithoutItsFunction) {
   {
     // A library of another maker's under the right name: it lacks the function.
     Loaded l;
-    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\dolvane_double.dll").c_str(),
-                          AnsiToWide(l.m.programDir() + "\\zovavurodarera.dll").c_str(), FALSE));
+    KeyLibrary(l, "dolvane_double.dll");
     l.env->LoadEsTaxisKeyEx(l.root(body));
     l.env->LoadEsTaxisKey(l.root(body), true);
     EXPECT_TRUE(l.env->EafdssKeys.empty());
@@ -130,8 +136,7 @@ TEST(DeviceKeys, PairsOutsideAByteAndALibraryWithoutItsFunction) {
     EXPECT_NE(log.find("Function not found: CorvanelMemShow\r\n", first + 1), std::string::npos) << log;
   }
   Loaded l;
-  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\zova_double.dll").c_str(),
-                        AnsiToWide(l.m.programDir() + "\\zovavurodarera.dll").c_str(), FALSE));
+  KeyLibrary(l, "zova_double.dll");
   l.env->KeyDataArea[0] = 0x0F;
   l.env->LoadEsTaxisKeyEx(l.root(body));
   l.env->LoadEsTaxisKey(l.root(body), true);
