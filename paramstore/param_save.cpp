@@ -18,6 +18,8 @@ namespace {
 // The prefixes of this save's temporary files in the parameter file's folder.
 const wchar_t kNewFilePrefix[] = L"mvx";
 const wchar_t kPartialBackupPrefix[] = L"mvb";
+// The old file during the swap; never removed as a leftover, for it may be the only copy.
+const wchar_t kOldFilePrefix[] = L"mvo";
 
 bool CopyAndFlush(const std::wstring& from, const std::wstring& to) {
   if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
@@ -129,13 +131,18 @@ void CarryIdentity(const std::wstring& from, const std::wstring& to, DWORD attri
 bool SwapIn(const std::wstring& temp, const std::wstring& path, const std::wstring& folder, DWORD attributes) {
   CarryIdentity(path, temp, attributes);
   wchar_t old[MAX_PATH + 1] = {0};
-  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), kNewFilePrefix, 0, old)) return false;
+  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), kOldFilePrefix, 0, old)) return false;
+  DeleteFileW(old);  // only its unique name is wanted: the old file moves there
   if (ReplaceFileW(path.c_str(), temp.c_str(), old, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     DeleteFileW(old);
     return true;
   }
-  if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) MoveFileExW(old, path.c_str(), MOVEFILE_REPLACE_EXISTING);
-  DeleteFileW(old);
+  // A swap that failed half-way leaves the old file under the other name:
+  // put it back, and where even that fails keep it there rather than lose it.
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    MoveFileExW(old, path.c_str(), MOVEFILE_WRITE_THROUGH);
+  else
+    DeleteFileW(old);
   return false;
 }
 
