@@ -56,7 +56,7 @@ int TCanvas::TextHeight(const AnsiString& text) {
 void TCanvas::TextOut(int x, int y, const AnsiString& text) {
   std::wstring w = AnsiToWide(text);
   ::TextOutW(dc, x, y, w.c_str(), static_cast<int>(w.size()));
-  drawn.push_back({text, x, y, size, TextWidth(text)});
+  if (record) record->push_back({text, x, y, size, TextWidth(text)});
 }
 
 void TCanvas::SetPen(COLORREF c, int width) {

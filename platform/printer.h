@@ -1,6 +1,6 @@
 #pragma once
 // The form library's printer and its canvas, over a Windows device context.
-// The canvas also remembers what it wrote where, so a page can be checked.
+// Asked to, the canvas also records what it wrote where, so a page can be checked.
 #include <windows.h>
 
 #include <stdexcept>
@@ -37,7 +37,8 @@ class TCanvas {
   void SetPen(COLORREF color, int width);
   void Line(int x1, int y1, int x2, int y2);
 
-  std::vector<sDRAWNTEXT> drawn;
+  // Where each text is recorded with its place; null (nothing recorded) unless a test asks.
+  std::vector<sDRAWNTEXT>* record = nullptr;
 
  private:
   void ApplyFont();

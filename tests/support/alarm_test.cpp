@@ -209,23 +209,23 @@ TEST(AlarmPage, LinesSizesAndCentring) {
   int h = 0;
   {
     TCanvas canvas(page);
+    canvas.record = &drawn;
     DrawAlarmPage(canvas, width, ppi, "2024-01-31 14:05", "Failed to create dir. C:\\ProgramData\\Corvanel");
-    drawn = canvas.drawn;
-    ASSERT_EQ(canvas.drawn.size(), 6u);
+    ASSERT_EQ(drawn.size(), 6u);
     const int sizes[] = {20, 20, 20, 14, 16, 9};
-    h = canvas.drawn[1].y - canvas.drawn[0].y;
+    h = drawn[1].y - drawn[0].y;
     EXPECT_EQ(h % 2, 0);
     for (size_t i = 0; i < 6; ++i) {
-      const auto& d = canvas.drawn[i];
+      const auto& d = drawn[i];
       EXPECT_EQ(d.size, sizes[i]) << d.text;
       EXPECT_EQ(d.x, (width - d.width) / 2) << d.text;
       if (i < 5) {
         EXPECT_EQ(d.y, 3 * (h / 2) + static_cast<int>(i) * h) << d.text;
       }
     }
-    EXPECT_EQ(canvas.drawn[5].y, 3 * (h / 2) + 5 * h + 10);
-    EXPECT_EQ(canvas.drawn[1].text, "ΠΡΟΣΟΧΗ!!!");
-    EXPECT_EQ(canvas.drawn[5].text, kSupplierWebAddress);
+    EXPECT_EQ(drawn[5].y, 3 * (h / 2) + 5 * h + 10);
+    EXPECT_EQ(drawn[1].text, "ΠΡΟΣΟΧΗ!!!");
+    EXPECT_EQ(drawn[5].text, kSupplierWebAddress);
   }
   GdiFlush();
   const auto* px = static_cast<const unsigned char*>(bits);
