@@ -1,5 +1,6 @@
 #include "platform/printer.h"
 
+#include "platform/system_calls.h"
 #include "support/text_convert.h"
 
 TCanvas::~TCanvas() {
@@ -72,53 +73,32 @@ void TCanvas::Line(int x1, int y1, int x2, int y2) {
   LineTo(dc, x2, y2);
 }
 
-namespace {
-HDC OpenPrinterDc(const wchar_t* printerName) { return CreateDCW(L"WINSPOOL", printerName, nullptr, nullptr); }
-// Plain functions: on 32-bit Windows the GDI ones are stdcall.
-int StartPrintDoc(HDC dc, const DOCINFOW* info) { return StartDocW(dc, info); }
-int StartPrintPage(HDC dc) { return StartPage(dc); }
-int EndPrintPage(HDC dc) { return EndPage(dc); }
-int EndPrintDoc(HDC dc) { return ::EndDoc(dc); }
-int AbortPrintDoc(HDC dc) { return AbortDoc(dc); }
-
-sPRINTJOBCALLS& Job() {
-  static sPRINTJOBCALLS calls{OpenPrinterDc, StartPrintDoc, StartPrintPage, EndPrintPage, EndPrintDoc, AbortPrintDoc};
-  return calls;
-}
-}  // namespace
-
-sPRINTJOBCALLS SetPrintJobCalls(sPRINTJOBCALLS calls) {
-  sPRINTJOBCALLS previous = Job();
-  Job() = calls;
-  return previous;
-}
-
 TPrinter::~TPrinter() {
-  if (printing) Job().abortDoc(dc);
+  if (printing) SysCalls().printJob.abortDoc(dc);
   canvas.Attach(nullptr);
   if (dc) DeleteDC(dc);
 }
 
 void TPrinter::BeginDoc(const AnsiString& printerName, const AnsiString& title) {
   std::wstring name = AnsiToWide(printerName);
-  dc = Job().open(name.c_str());
+  dc = SysCalls().printJob.open(name.c_str());
   if (!dc) throw EPrinter("Printer selected is not valid: " + printerName);
   std::wstring docName = AnsiToWide(title);
   DOCINFOW info = {};
   info.cbSize = sizeof info;
   info.lpszDocName = docName.c_str();
-  const bool started = Job().startDoc(dc, &info) > 0;
+  const bool started = SysCalls().printJob.startDoc(dc, &info) > 0;
   // A job that started but has no page is aborted (by the destructor), or it stays in the spooler's queue.
   printing = started;
-  if (!started || Job().startPage(dc) <= 0)
+  if (!started || SysCalls().printJob.startPage(dc) <= 0)
     throw EPrinter(StrFormat("Printer %s cannot start a document, error %lu", printerName.c_str(), GetLastError()));
   canvas.Attach(dc);
 }
 
 void TPrinter::EndDoc() {
   if (!printing) return;
-  Job().endPage(dc);
-  Job().endDoc(dc);
+  SysCalls().printJob.endPage(dc);
+  SysCalls().printJob.endDoc(dc);
   printing = false;
 }
 

@@ -51,17 +51,6 @@ class TCanvas {
   int size = 10;
 };
 
-// The spooler's calls of a print job, replaceable where no printer exists.
-struct sPRINTJOBCALLS {
-  HDC (*open)(const wchar_t* printerName) = nullptr;
-  int (*startDoc)(HDC dc, const DOCINFOW* info) = nullptr;
-  int (*startPage)(HDC dc) = nullptr;
-  int (*endPage)(HDC dc) = nullptr;
-  int (*endDoc)(HDC dc) = nullptr;
-  int (*abortDoc)(HDC dc) = nullptr;
-};
-sPRINTJOBCALLS SetPrintJobCalls(sPRINTJOBCALLS calls);
-
 class TPrinter {
  public:
   TPrinter() = default;

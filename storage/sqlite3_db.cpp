@@ -6,14 +6,11 @@
 #include <exception>
 
 #include "platform/exception.h"
-#include "platform/forms/application.h"
+#include "platform/system_calls.h"
 #include "storage/sql_log.h"
 #include "support/text_convert.h"
 
 int cSQLITE3::initRepeat = 0;
-std::function<void(DWORD)> cSQLITE3::retryWait = [](DWORD ms) { Sleep(ms); };
-std::function<DWORD()> cSQLITE3::tickCount = [] { return GetTickCount(); };
-std::function<UINT(const char*)> cSQLITE3::driveType = [](const char* root) { return GetDriveTypeA(root); };
 long cSQLITE3::connectionsOpened = 0;
 
 namespace {
@@ -47,7 +44,7 @@ sqlite3* openDatabase(const AnsiString& file, bool readOnly, AnsiString& error) 
     error = "Error: DB file is on network!";
     return nullptr;
   }
-  UINT type = cSQLITE3::driveType(drive.empty() ? nullptr : (drive + "\\").c_str());
+  UINT type = SysCalls().driveType(drive.empty() ? nullptr : (drive + "\\").c_str());
   if (type == DRIVE_UNKNOWN || type == DRIVE_REMOTE) {
     error = "Error: DB file on unknown media or on network!";
     return nullptr;
@@ -63,7 +60,7 @@ sqlite3* openDatabase(const AnsiString& file, bool readOnly, AnsiString& error) 
     error = db ? AnsiString("Open: ") + sqlite3_errmsg(db) : StrFormat("Open: error %d", rc);
     sqlite3_close(db);
     if (attempt >= 10 || !WorthRetrying(rc)) return nullptr;
-    cSQLITE3::retryWait(1000);
+    SysCalls().sleep(1000);
   }
   ++cSQLITE3::connectionsOpened;
   sqlite3_stmt* wal = nullptr;
@@ -75,7 +72,7 @@ sqlite3* openDatabase(const AnsiString& file, bool readOnly, AnsiString& error) 
       sqlite3_close(db);
       return nullptr;
     }
-    cSQLITE3::retryWait(1000);
+    SysCalls().sleep(1000);
   }
   sqlite3_step(wal);
   sqlite3_finalize(wal);
@@ -151,7 +148,7 @@ cSQLITE3::~cSQLITE3() {
 void cSQLITE3::setLogFolder(const AnsiString& folder) { SetSqlLogFolder(folder); }
 
 void cSQLITE3::reportElapsed() {
-  DWORD elapsed = tickCount() - startTick;
+  DWORD elapsed = SysCalls().tickCount() - startTick;
   if (elapsed > 200) writeSqlLog(name, StrFormat("elapsed %d ms", static_cast<int>(elapsed)));
 }
 
@@ -227,7 +224,7 @@ bool cSQLITE3::prepare(const char* sql) {
     adoQuery.reset();
     adoRowsOpen = false;
     adoParameters.clear();
-    if (!startTick) startTick = tickCount();
+    if (!startTick) startTick = SysCalls().tickCount();
     if (!adoOperation("prepare", "(connect): ", true, [&] { ado->Open(); })) return false;
     return adoOperation("prepare", "(query): ", true, [&] {
       auto query = ado->NewQuery();
@@ -246,7 +243,7 @@ bool cSQLITE3::prepare(const char* sql) {
       return failWith("prepare", " (finalize): ", true);
     }
   }
-  if (!startTick) startTick = tickCount();
+  if (!startTick) startTick = SysCalls().tickCount();
   int rc = sqlite3_prepare_v2(db, sql ? sql : "", -1, &stmt, nullptr);
   lastResult = rc;
   if (rc != SQLITE_OK) {
@@ -464,7 +461,7 @@ bool cSQLITE3::reset() {
 
 bool cSQLITE3::exec(const char* sql, ExecCallback callback, void* argument) {
   if (!connected()) return notInitialized("exec");
-  if (!startTick) startTick = tickCount();
+  if (!startTick) startTick = SysCalls().tickCount();
   if (ado)
     return adoOperation("exec", ": ", true, [&] {
       ado->Open();
@@ -502,7 +499,7 @@ bool cSQLITE3::startTrans() {
   })
                 : runSql("startTrans", "BEGIN TRANSACTION", false);
   if (!ok) return false;
-  if (!startTick) startTick = tickCount();
+  if (!startTick) startTick = SysCalls().tickCount();
   inTransaction = true;
   errorFlag = false;
   return true;

@@ -52,12 +52,6 @@ class cSQLITE3 {
   static void setLogFolder(const AnsiString& folder);
   // Attempts at creating the ADO connection; 0 means one, without waiting.
   static int initRepeat;
-  // Waits between opening attempts (one second each); tests shorten it.
-  static std::function<void(DWORD ms)> retryWait;
-  // The clock of the statement timer, in milliseconds; tests set it.
-  static std::function<DWORD()> tickCount;
-  // The root type of a drive ("c:\"; null for the current drive).
-  static std::function<UINT(const char* root)> driveType;
   // SQLite connections opened by this process, for the figures.
   static long connectionsOpened;
 

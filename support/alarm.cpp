@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 
+#include "platform/system_calls.h"
 #include "support/auto_lock.h"
 #include "support/day_units.h"
 #include "support/logbook.h"
@@ -22,11 +23,6 @@ sALARMBINDING& Binding() {
   return binding;
 }
 
-AlarmClock& Clock() {
-  static AlarmClock clock;
-  return clock;
-}
-
 std::map<AnsiString, cALARMTIME, NoCaseCompare>& History() {
   static std::map<AnsiString, cALARMTIME, NoCaseCompare> history;
   return history;
@@ -37,37 +33,19 @@ AnsiString& LogPrefix() {
   return prefix;
 }
 
-double Now() {
-  if (Clock()) return Clock()();
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  return AlarmDays(st);
-}
-
-HANDLE OpenPort(const char* path) {
-  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-}
-BOOL SetPortState(HANDLE port, DCB* settings) { return SetCommState(port, settings); }
-BOOL WritePort(HANDLE port, const void* bytes, DWORD count, DWORD* written) {
-  return WriteFile(port, bytes, count, written, nullptr);
-}
-
-sSERIALCALLS& Serial() {
-  static sSERIALCALLS calls{OpenPort, SetPortState, WritePort};
-  return calls;
-}
+double Now() { return AlarmDays(SysCalls().localTime()); }
 
 void SignalPort(const AnsiString& path, DCB settings) {
-  HANDLE port = Serial().open(path.c_str());
+  HANDLE port = SysCalls().serial.open(path.c_str());
   if (port == INVALID_HANDLE_VALUE) {
     WriteLog(StrFormat("Could not open %s, error %d", path.c_str(), static_cast<int>(GetLastError())));
     return;
   }
   static const unsigned char kSignal[3] = {0xFF, 0x01, 0x01};
   DWORD written = 0;
-  if (!Serial().setState(port, &settings))
+  if (!SysCalls().serial.setState(port, &settings))
     WriteLog(StrFormat("BuildCommDCB() error %d", static_cast<int>(GetLastError())));
-  else if (!Serial().write(port, kSignal, sizeof kSignal, &written))
+  else if (!SysCalls().serial.write(port, kSignal, sizeof kSignal, &written))
     WriteLog(StrFormat("WriteFile(%s) error %d", path.c_str(), static_cast<int>(GetLastError())));
   CloseHandle(port);
 }
@@ -80,14 +58,19 @@ double AlarmDays(const SYSTEMTIME& st) {
   return static_cast<double>(FileTimeUnits(ft)) / kFileTimeUnitsPerDay - kDaysFrom1601To1899;
 }
 
-AnsiString DateTimeText(double days) {
-  // Back from days to a calendar time for the page, rounded to the clock's
-  // millisecond: a day's fraction is seldom exact, and cut short 14:00 would read 13:59.
+SYSTEMTIME AlarmSystemTime(double days) {
+  // Rounded to the clock's millisecond: a day's fraction is seldom exact,
+  // and cut short 14:00 would read 13:59.
   ULARGE_INTEGER t;
   t.QuadPart = static_cast<ULONGLONG>(std::llround((days + kDaysFrom1601To1899) * kMillisecondsPerDay)) * 10000u;
   FILETIME ft = {t.LowPart, t.HighPart};
   SYSTEMTIME st = {};
   FileTimeToSystemTime(&ft, &st);
+  return st;
+}
+
+AnsiString DateTimeText(double days) {
+  const SYSTEMTIME st = AlarmSystemTime(days);
   return StrFormat("%04d-%02d-%02d %02d:%02d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute);
 }
 
@@ -96,18 +79,6 @@ sALARMBINDING SetAlarmBinding(sALARMBINDING binding) {
   Binding() = binding;
   // Other printers and another interval: what was printed before says nothing about them.
   History().clear();
-  return previous;
-}
-
-AlarmClock SetAlarmClock(AlarmClock clock) {
-  AlarmClock previous = std::move(Clock());
-  Clock() = std::move(clock);
-  return previous;
-}
-
-sSERIALCALLS SetSerialCalls(sSERIALCALLS calls) {
-  sSERIALCALLS previous = Serial();
-  Serial() = calls;
   return previous;
 }
 

@@ -4,10 +4,9 @@
 // configured interval) and signalled on the alert serial port.
 #include <windows.h>
 
-#include <functional>
-
 #include "platform/critical_section.h"
 #include "platform/printer.h"
+#include "platform/system_calls.h"
 #include "support/ansi_string.h"
 
 void RaiseAlarm(const AnsiString& key, const AnsiString& text, int deviceErrorCode, long lineId);
@@ -19,6 +18,8 @@ void DrawAlarmPage(TCanvas& canvas, int pageWidth, int pixelsPerInch, const Ansi
 // A local time in days since 30 December 1899 (the form library's date-time),
 // and such a time as the alarm page's date line, "YYYY-MM-DD hh:mm".
 double AlarmDays(const SYSTEMTIME& st);
+// The calendar time of such a day count, to the millisecond.
+SYSTEMTIME AlarmSystemTime(double days);
 AnsiString DateTimeText(double days);
 
 // The text of a fiscal device's error code; empty for 0 and below.
@@ -38,15 +39,3 @@ struct sALARMBINDING {
 };
 // Binds the alarm to an environment's settings and forgets the alarms raised before.
 sALARMBINDING SetAlarmBinding(sALARMBINDING binding);
-
-// The local time in days (as the form library's date-time); the default reads the clock.
-using AlarmClock = std::function<double()>;
-AlarmClock SetAlarmClock(AlarmClock clock);
-
-// The Windows calls of the serial signal, replaceable where no serial device exists.
-struct sSERIALCALLS {
-  HANDLE (*open)(const char* path) = nullptr;
-  BOOL (*setState)(HANDLE port, DCB* settings) = nullptr;
-  BOOL (*write)(HANDLE port, const void* bytes, DWORD count, DWORD* written) = nullptr;
-};
-sSERIALCALLS SetSerialCalls(sSERIALCALLS calls);

@@ -3,24 +3,12 @@
 
 #include <windows.h>
 
+#include "platform/system_calls.h"
 #include "support/text_convert.h"
 
-namespace {
-EventLogSink& Sink() {
-  static EventLogSink sink;
-  return sink;
-}
-}  // namespace
-
-EventLogSink SetEventLogSink(EventLogSink sink) {
-  EventLogSink previous = std::move(Sink());
-  Sink() = std::move(sink);
-  return previous;
-}
-
 void WriteEventLog(const AnsiString& text) {
-  if (Sink()) {
-    Sink()(text);
+  if (SysCalls().eventLog) {
+    SysCalls().eventLog(text);
     return;
   }
   AnsiString source = ExtractFileName(RunningExePath());

@@ -1,7 +1,6 @@
 #include "support/file_ex.h"
 
-std::function<DWORD()> cFILEEX::tickCount = [] { return GetTickCount(); };
-std::function<void(DWORD)> cFILEEX::retryWait = [](DWORD ms) { Sleep(ms); };
+#include "platform/system_calls.h"
 
 cFILEEX::cFILEEX(HANDLE h) : handle(h) {}
 
@@ -85,17 +84,17 @@ bool cFILEEX::lockFirstBytes(unsigned count, unsigned retries, DWORD maxWaitMs) 
       return false;
     }
   } else {
-    const DWORD started = tickCount();
+    const DWORD started = SysCalls().tickCount();
     for (unsigned made = 0;; ++made) {
       if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, count, 0, &ov))
         break;
       const DWORD failure = GetLastError();
       // Unsigned difference: right across the tick count's wrap after 49 days.
-      if (made >= retries || (maxWaitMs != INFINITE && tickCount() - started >= maxWaitMs)) {
+      if (made >= retries || (maxWaitMs != INFINITE && SysCalls().tickCount() - started >= maxWaitMs)) {
         lastError = failure;
         return false;
       }
-      retryWait(1);
+      SysCalls().sleep(1);
       ov = OVERLAPPED{};
     }
   }

@@ -3,8 +3,6 @@
 // first bytes through which the suite's shared text logs are serialised.
 #include <windows.h>
 
-#include <functional>
-
 #include "support/ansi_string.h"
 
 // The suite's shared text logs retry their lock once a millisecond for about
@@ -30,10 +28,6 @@ class cFILEEX {
   // Locks the first count bytes; with retries, gives up after that many more
   // tries or once maxWaitMs have passed, whichever comes first.
   bool lockFirstBytes(unsigned count, unsigned retries, DWORD maxWaitMs = INFINITE);
-
-  // The clock and the pause between lock tries; tests replace them.
-  static std::function<DWORD()> tickCount;
-  static std::function<void(DWORD)> retryWait;
 
   HANDLE getHandle() const { return handle; }
 

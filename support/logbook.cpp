@@ -2,6 +2,7 @@
 #include "platform/module_path.h"
 
 #include "platform/forms/application.h"
+#include "platform/system_calls.h"
 #include "support/day_units.h"
 #include "support/auto_lock.h"
 #include "support/event_log.h"
@@ -16,17 +17,7 @@ sLOGBOOKBINDING& Binding() {
   return binding;
 }
 
-LogbookClock& Clock() {
-  static LogbookClock clock;
-  return clock;
-}
-
-SYSTEMTIME Now() {
-  if (Clock()) return Clock()();
-  SYSTEMTIME st;
-  GetLocalTime(&st);
-  return st;
-}
+SYSTEMTIME Now() { return SysCalls().localTime(); }
 
 // Written without a lock: every thread computes the same value.
 char g_programLetter = 0;
@@ -62,12 +53,6 @@ void CopyToMailslot(const AnsiString& prefix, const AnsiString& flat) {
 sLOGBOOKBINDING SetLogbookBinding(sLOGBOOKBINDING binding) {
   sLOGBOOKBINDING previous = Binding();
   Binding() = binding;
-  return previous;
-}
-
-LogbookClock SetLogbookClock(LogbookClock clock) {
-  LogbookClock previous = std::move(Clock());
-  Clock() = std::move(clock);
   return previous;
 }
 

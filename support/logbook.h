@@ -30,10 +30,6 @@ struct sLOGBOOKBINDING {
 // Returns the previous binding, so an owner can restore it when it goes.
 sLOGBOOKBINDING SetLogbookBinding(sLOGBOOKBINDING binding);
 
-// Local time source of the logbook; the default reads GetLocalTime.
-using LogbookClock = std::function<SYSTEMTIME()>;
-LogbookClock SetLogbookClock(LogbookClock clock);
-
 // The program letter of an executable file name (without folder).
 char ProgramLetterFor(const AnsiString& exeFileName);
 // This process's letter, decided at the first use.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "platform/system_calls.h"
 #include "support/auto_lock.h"
 #include "support/file_ex.h"
 #include "support/logbook.h"
@@ -15,24 +16,13 @@ sPROFILERBINDING& Binding() {
   return binding;
 }
 
-TickSource& Ticks() {
-  static TickSource ticks;
-  return ticks;
-}
-
-DWORD Now() { return Ticks() ? Ticks()() : GetTickCount(); }
+DWORD Now() { return SysCalls().tickCount(); }
 
 }  // namespace
 
 sPROFILERBINDING SetProfilerBinding(sPROFILERBINDING binding) {
   sPROFILERBINDING previous = Binding();
   Binding() = binding;
-  return previous;
-}
-
-TickSource SetProfilerTicks(TickSource ticks) {
-  TickSource previous = std::move(Ticks());
-  Ticks() = std::move(ticks);
   return previous;
 }
 

@@ -53,10 +53,6 @@ struct sPROFILERBINDING {
 };
 sPROFILERBINDING SetProfilerBinding(sPROFILERBINDING binding);
 
-// Tick source of the profiler and the timer table; the default is GetTickCount.
-using TickSource = std::function<DWORD()>;
-TickSource SetProfilerTicks(TickSource ticks);
-
 // "timer" + the program's file name with ".txt" for its extension, a leading
 // "Qel" dropped; the server program writes timerServer.txt.
 AnsiString TimerFileName(const AnsiString& folder, const AnsiString& exeFileName);

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "platform/forms/controls.h"
+#include "platform/system_calls.h"
 #include "support/text_convert.h"
 
 TApplication& Application() {
@@ -60,7 +61,7 @@ void TApplication::ProcessMessages() {
 }
 
 int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) {
-  if (responder_) return responder_(text, caption, flags);
+  if (SysCalls().messageBox) return SysCalls().messageBox(text, caption, flags);
   return MessageBoxW(mainForm_, AnsiToWide(text).c_str(), AnsiToWide(caption).c_str(), flags);
 }
 
@@ -68,8 +69,3 @@ void TApplication::ShowException(const AnsiString& message) {
   MessageBox(message, title_, MB_OK | MB_ICONSTOP);
 }
 
-MessageResponder TApplication::SetMessageResponder(MessageResponder responder) {
-  MessageResponder previous = std::move(responder_);
-  responder_ = std::move(responder);
-  return previous;
-}

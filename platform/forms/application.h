@@ -4,14 +4,7 @@
 // message box. One per process, reached through Application().
 #include <windows.h>
 
-#include <functional>
-
 #include "support/ansi_string.h"
-
-// Answers a message box instead of a person (tests, automation). Receives the
-// text, caption and flags; returns the button code (IDOK, IDYES, ...).
-using MessageResponder =
-    std::function<int(const AnsiString& text, const AnsiString& caption, unsigned flags)>;
 
 class TForm;
 
@@ -40,16 +33,12 @@ class TApplication {
   int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags);
   void ShowException(const AnsiString& message);
 
-  // Installs (or, with an empty function, removes) the responder; returns the previous one.
-  MessageResponder SetMessageResponder(MessageResponder responder);
-
  private:
   bool Dispatch(MSG& msg);
 
   AnsiString title_;
   HWND mainForm_ = nullptr;
   bool terminated_ = false;
-  MessageResponder responder_;
 };
 
 TApplication& Application();

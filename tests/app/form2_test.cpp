@@ -37,14 +37,13 @@ const std::string kStore =
 // A store's machine with its parameter file, and the window opened on it.
 struct Store : InstalledStore {
   std::unique_ptr<TForm2> form;
-  std::function<void(DWORD)> previousWait = cSQLITE3::retryWait;
+  cSYSCALLSOVERRIDE noWaiting;
 
   explicit Store(const std::string* content = &kStore) : InstalledStore(content ? content->c_str() : nullptr) {
-    cSQLITE3::retryWait = [](DWORD) {};
+    noWaiting.calls.sleep = [](DWORD) {};
   }
   ~Store() {
     form.reset();
-    cSQLITE3::retryWait = previousWait;
     cSQLITE3::setLogFolder("");
   }
   TForm2& open() {
@@ -73,12 +72,15 @@ std::vector<AnsiString> Texts(const MessageBoxRecorder& boxes) {
 }
 
 // No box may wait for a person in these tests: boxes nobody asked for are answered OK.
-class AnswerEveryBox : public ::testing::Environment {
-  void SetUp() override {
-    Application().SetMessageResponder([](const AnsiString&, const AnsiString&, unsigned) { return IDOK; });
+class AnswerEveryBox : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    everyBox = std::make_unique<cSYSCALLSOVERRIDE>();
+    everyBox->calls.messageBox = [](const AnsiString&, const AnsiString&, unsigned) { return IDOK; };
   }
+  void OnTestEnd(const ::testing::TestInfo&) override { everyBox.reset(); }
+  std::unique_ptr<cSYSCALLSOVERRIDE> everyBox;
 };
-const auto* const kAnswerEveryBox = ::testing::AddGlobalTestEnvironment(new AnswerEveryBox);
+const bool kAnswerEveryBox = (::testing::UnitTest::GetInstance()->listeners().Append(new AnswerEveryBox), true);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "tests/common/test_support.h"
 
+#include <gtest/gtest.h>
 #include <shlwapi.h>
 
 #include <atomic>
@@ -9,6 +10,16 @@
 #include "support/text_convert.h"
 
 namespace rxtest {
+
+namespace {
+// Whatever a test left changed in the table of system calls, the next one
+// starts from Windows' own.
+class ResetSysCallsAfterEachTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override { ResetSysCalls(); }
+};
+const bool kResetInstalled =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new ResetSysCallsAfterEachTest), true);
+}  // namespace
 
 AnsiString ExeDir() {
   wchar_t path[MAX_PATH + 1] = {0};
@@ -131,17 +142,16 @@ void PrivateRegistry::SetDword(HKEY root, const AnsiString& key, const AnsiStrin
 }
 
 MessageBoxRecorder::MessageBoxRecorder(std::deque<int> answers) : answers_(std::move(answers)) {
-  previous_ = Application().SetMessageResponder([this](const AnsiString& text, const AnsiString& caption,
-                                                       unsigned flags) {
+  override_.calls.messageBox = [this](const AnsiString& text, const AnsiString& caption, unsigned flags) {
     shown.push_back({text, caption, flags});
     if (answers_.empty()) return IDOK;
     int a = answers_.front();
     answers_.pop_front();
     return a;
-  });
+  };
 }
 
-MessageBoxRecorder::~MessageBoxRecorder() { Application().SetMessageResponder(std::move(previous_)); }
+MessageBoxRecorder::~MessageBoxRecorder() = default;
 
 std::vector<AnsiString> MessageBoxRecorder::texts() const {
   std::vector<AnsiString> t;
@@ -150,10 +160,10 @@ std::vector<AnsiString> MessageBoxRecorder::texts() const {
 }
 
 EventLogRecorder::EventLogRecorder() {
-  previous_ = SetEventLogSink([this](const AnsiString& text) { texts.push_back(text); });
+  override_.calls.eventLog = [this](const AnsiString& text) { texts.push_back(text); };
 }
 
-EventLogRecorder::~EventLogRecorder() { SetEventLogSink(std::move(previous_)); }
+EventLogRecorder::~EventLogRecorder() = default;
 
 LogbookIn::LogbookIn(const AnsiString& folder, TSynchroObject* mailslotLock) : folder_(folder) {
   previous_ = SetLogbookBinding({&folder_, mailslotLock});
@@ -162,24 +172,20 @@ LogbookIn::LogbookIn(const AnsiString& folder, TSynchroObject* mailslotLock) : f
 LogbookIn::~LogbookIn() { SetLogbookBinding(previous_); }
 
 FixedLogClock::FixedLogClock(SYSTEMTIME time) : time_(time) {
-  previous_ = SetLogbookClock([this] { return time_; });
+  override_.calls.localTime = [this] { return time_; };
 }
 
-FixedLogClock::~FixedLogClock() { SetLogbookClock(std::move(previous_)); }
+FixedLogClock::~FixedLogClock() = default;
 
-CoarseLockTimer::CoarseLockTimer(DWORD periodMs)
-    : previousTicks_(cFILEEX::tickCount), previousWait_(cFILEEX::retryWait) {
-  cFILEEX::tickCount = [this] { return now; };
-  cFILEEX::retryWait = [this, periodMs](DWORD) {
+CoarseLockTimer::CoarseLockTimer(DWORD periodMs) {
+  override_.calls.tickCount = [this] { return now; };
+  override_.calls.sleep = [this, periodMs](DWORD) {
     ++pauses;
     now += periodMs;
   };
 }
 
-CoarseLockTimer::~CoarseLockTimer() {
-  cFILEEX::tickCount = previousTicks_;
-  cFILEEX::retryWait = previousWait_;
-}
+CoarseLockTimer::~CoarseLockTimer() = default;
 
 SYSTEMTIME MakeTime(int y, int mo, int d, int h, int mi, int s, int ms) {
   SYSTEMTIME t = {};

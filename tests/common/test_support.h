@@ -11,6 +11,7 @@
 #include "platform/forms/application.h"
 #include "support/ansi_string.h"
 #include "support/event_log.h"
+#include "platform/system_calls.h"
 #include "support/logbook.h"
 
 namespace rxtest {
@@ -78,7 +79,7 @@ class MessageBoxRecorder {
 
  private:
   std::deque<int> answers_;
-  MessageResponder previous_;
+  cSYSCALLSOVERRIDE override_;
 };
 
 // Keeps what the logbook would have sent to the Windows event log.
@@ -89,7 +90,7 @@ class EventLogRecorder {
   std::vector<AnsiString> texts;
 
  private:
-  EventLogSink previous_;
+  cSYSCALLSOVERRIDE override_;
 };
 
 // Points the logbook at a folder (and an optional mailslot lock) for a test.
@@ -112,7 +113,7 @@ class FixedLogClock {
 
  private:
   SYSTEMTIME time_;
-  LogbookClock previous_;
+  cSYSCALLSOVERRIDE override_;
 };
 
 // Stands in for Windows' timer in the lock retries of the shared logs: every
@@ -127,8 +128,7 @@ class CoarseLockTimer {
   unsigned pauses = 0;
 
  private:
-  std::function<DWORD()> previousTicks_;
-  std::function<void(DWORD)> previousWait_;
+  cSYSCALLSOVERRIDE override_;
 };
 
 SYSTEMTIME MakeTime(int y, int mo, int d, int h, int mi, int s, int ms);

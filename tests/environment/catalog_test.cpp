@@ -15,17 +15,16 @@ struct Catalog {
   EnvMachine m;
   std::unique_ptr<cENVIRON> env;
   AnsiString file;
-  std::function<void(DWORD)> previousWait = cSQLITE3::retryWait;
+  cSYSCALLSOVERRIDE noWaiting;
 
   explicit Catalog(const AnsiString& exe = "rondex-install.exe") {
     env = m.make(exe);
     env->ClientSaveDir = m.root / "userdata";
     CreateDirectoryW(AnsiToWide(env->ClientSaveDir).c_str(), nullptr);
     file = env->ClientSaveDir + "\\catalog.db3";
-    cSQLITE3::retryWait = [](DWORD) {};
+    noWaiting.calls.sleep = [](DWORD) {};
   }
   ~Catalog() {
-    cSQLITE3::retryWait = previousWait;
     cSQLITE3::setLogFolder("");
   }
 

@@ -86,9 +86,9 @@ TEST(AdoBackEnd, TheStatementTimerRunsFromPrepareToFinalize) {
   TempDir dir;
   cSQLITE3::setLogFolder(dir.path());
   DWORD now = 5000;
-  const auto previousTicks = cSQLITE3::tickCount;
-  cSQLITE3::tickCount = [&now] { return now; };
   {
+    cSYSCALLSOVERRIDE clock;
+    clock.calls.tickCount = [&now] { return now; };
     cADODOUBLE ado;
     cDBCONNECTION d("Provider=SQLOLEDB;Data Source=127.0.0.1");
     cSQLITE3 db("slow ado", &d, false, false);
@@ -99,7 +99,6 @@ TEST(AdoBackEnd, TheStatementTimerRunsFromPrepareToFinalize) {
     now += 150;
     EXPECT_TRUE(db.finalize());
   }
-  cSQLITE3::tickCount = previousTicks;
   cSQLITE3::setLogFolder("");
   std::string log;
   for (const auto& f : ListFiles(dir.path())) log += ReadFileBytes(dir / f);

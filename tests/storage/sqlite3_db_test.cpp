@@ -17,15 +17,13 @@ struct Db {
   TempDir dir;
   cDBCONNECTION descriptor;
   std::vector<DWORD> waits;
-  std::function<void(DWORD)> previousWait;
+  cSYSCALLSOVERRIDE noWaiting;
   Db() {
     descriptor.name = dir / "test.db3";
     cSQLITE3::setLogFolder(dir.path());
-    previousWait = cSQLITE3::retryWait;
-    cSQLITE3::retryWait = [this](DWORD ms) { waits.push_back(ms); };
+    noWaiting.calls.sleep = [this](DWORD ms) { waits.push_back(ms); };
   }
   ~Db() {
-    cSQLITE3::retryWait = previousWait;
     cSQLITE3::setLogFolder("");
   }
   std::string sqlLog() { return ReadDailyFiles(dir.path(), "sql3log"); }
@@ -168,11 +166,11 @@ TEST(Sqlite3, SchemaQueriesIgnoreCase) {
 
 TEST(Sqlite3, NetworkAndUnknownPlacesAreRefusedBeforeAnythingIsOpened) {
   Db t;
-  auto previous = cSQLITE3::driveType;
-  cSQLITE3::driveType = [&](const char* root) {
+  const auto real = SysCalls().driveType;
+  t.noWaiting.calls.driveType = [&](const char* root) {
     if (root && std::string(root) == "N:\\") return static_cast<UINT>(DRIVE_REMOTE);
     if (root && std::string(root) == "U:\\") return static_cast<UINT>(DRIVE_UNKNOWN);
-    return previous(root);
+    return real(root);
   };
   const std::pair<const char*, const char*> cases[] = {
       {"\\\\127.0.0.1\\share\\catalog.db3", "Error: DB file is on network!"},
@@ -195,7 +193,6 @@ TEST(Sqlite3, NetworkAndUnknownPlacesAreRefusedBeforeAnythingIsOpened) {
       EXPECT_STREQ(e.what(), "cSQLITE3::prepare Database not initialized");
     }
   }
-  cSQLITE3::driveType = previous;
   EXPECT_TRUE(t.waits.empty());
 }
 

@@ -22,11 +22,11 @@ struct AlarmSetup {
   TCriticalSection lock;
   double now = 45000.0;  // days
   sALARMBINDING previous = SetAlarmBinding({&printer1, &printer2, &timeDiff, &port, &dcb, &lock});
-  AlarmClock previousClock = SetAlarmClock([this] { return now; });
-  ~AlarmSetup() {
-    SetAlarmBinding(previous);
-    SetAlarmClock(previousClock);
+  cSYSCALLSOVERRIDE calls;
+  AlarmSetup() {
+    calls.calls.localTime = [this] { return AlarmSystemTime(now); };
   }
+  ~AlarmSetup() { SetAlarmBinding(previous); }
   std::vector<std::string> lines() {
     std::vector<std::string> all;
     for (const auto& f : ListFiles(dir.path()))
@@ -122,17 +122,15 @@ TEST(Alarm, TheSerialSignalIsThreeBytesAfterTheLock) {
   // No serial device can exist here: a file stands for the port and keeps what was sent.
   static AnsiString sink;
   sink = a.dir / "port.bin";
-  sSERIALCALLS previous = SetSerialCalls(
-      {[](const char*) {
+  a.calls.calls.serial = {[](const char*) {
          return CreateFileW(AnsiToWide(sink).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
        },
        [](HANDLE, DCB* settings) { return settings->DCBlength == sizeof(DCB) ? TRUE : FALSE; },
        [](HANDLE port, const void* bytes, DWORD count, DWORD* written) {
          return WriteFile(port, bytes, count, written, nullptr);
-       }});
+       }};
   a.dcb.DCBlength = sizeof(DCB);
   RaiseAlarm("K", "Signal", 0, 0);
-  SetSerialCalls(previous);
   EXPECT_EQ(ReadFileBytes(sink), std::string("\xFF\x01\x01", 3));
 }
 
@@ -163,9 +161,8 @@ TEST(AlarmPrinter, AJobWithoutAPageIsAbortedAndAWholeOneEnded) {
     AlarmSetup a;
     jobCalls.clear();
     pageStarts = c.pageStarts;
-    sPRINTJOBCALLS previous = SetPrintJobCalls(MemoryPrinter());
+    a.calls.calls.printJob = MemoryPrinter();
     PrintAlarm("Alert printer", "Paper out");
-    SetPrintJobCalls(previous);
     EXPECT_EQ(jobCalls, c.calls);
     const std::vector<std::string> lines = a.lines();
     EXPECT_EQ(lines.size(), c.pageStarts ? 0u : 1u);

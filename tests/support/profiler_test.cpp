@@ -10,8 +10,8 @@ namespace {
 // A tick count the test moves by hand.
 struct ManualTicks {
   DWORD now = 1000;
-  TickSource previous = SetProfilerTicks([this] { return now; });
-  ~ManualTicks() { SetProfilerTicks(previous); }
+  cSYSCALLSOVERRIDE override;
+  ManualTicks() { override.calls.tickCount = [this] { return now; }; }
 };
 }  // namespace
 
@@ -77,14 +77,13 @@ TEST(Profiler, StatisticsFileNames) {
 TEST(Profiler, AddingASampleHoldsTheTablesLockLikeEveryLock) {
   // Every reading of the lock's clock is 101 ms later: the hold counts as slow and is reported.
   DWORD now = 0;
-  LockTicks previousTicks = SetLockTicks([&now] { return now += 101; });
   std::vector<AnsiString> reports;
-  SetLockReportHook([&reports](const AnsiString& text) { reports.push_back(text); });
   {
+    cSYSCALLSOVERRIDE slow;
+    slow.calls.tickCount = [&now] { return now += 101; };
+    slow.calls.lockReport = [&reports](const AnsiString& text) { reports.push_back(text); };
     cXTIMER table;
     table.addSample("Make tables", 5);
   }
-  SetLockReportHook(nullptr);
-  SetLockTicks(previousTicks);
   EXPECT_EQ(reports, std::vector<AnsiString>{"cAUTOLOCK/cXTIMER::addSample needed 101 ms for lock, elaspsed 202 ms"});
 }

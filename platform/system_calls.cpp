@@ -1,0 +1,49 @@
+#include "platform/system_calls.h"
+
+namespace {
+
+HDC OpenPrinterDc(const wchar_t* name) { return CreateDCW(L"WINSPOOL", name, nullptr, nullptr); }
+// Plain functions: on 32-bit Windows the GDI ones are stdcall.
+int StartPrintDoc(HDC dc, const DOCINFOW* info) { return StartDocW(dc, info); }
+int StartPrintPage(HDC dc) { return StartPage(dc); }
+int EndPrintPage(HDC dc) { return EndPage(dc); }
+int EndPrintDoc(HDC dc) { return ::EndDoc(dc); }
+int AbortPrintDoc(HDC dc) { return AbortDoc(dc); }
+
+HANDLE OpenPort(const char* path) {
+  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+BOOL SetPortState(HANDLE port, DCB* settings) { return SetCommState(port, settings); }
+BOOL WritePort(HANDLE port, const void* bytes, DWORD count, DWORD* written) {
+  return WriteFile(port, bytes, count, written, nullptr);
+}
+
+sSYSCALLS WindowsCalls() {
+  sSYSCALLS c;
+  c.localTime = [] {
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return st;
+  };
+  c.tickCount = [] { return GetTickCount(); };
+  c.sleep = [](DWORD ms) { Sleep(ms); };
+  c.driveType = [](const char* root) { return GetDriveTypeA(root); };
+  c.serial = {OpenPort, SetPortState, WritePort};
+  c.printJob = {OpenPrinterDc, StartPrintDoc, StartPrintPage, EndPrintPage, EndPrintDoc, AbortPrintDoc};
+  return c;
+}
+
+sSYSCALLS& Table() {
+  static sSYSCALLS table = WindowsCalls();
+  return table;
+}
+
+}  // namespace
+
+const sSYSCALLS& SysCalls() { return Table(); }
+
+void ResetSysCalls() { Table() = WindowsCalls(); }
+
+cSYSCALLSOVERRIDE::cSYSCALLSOVERRIDE() : calls(Table()), saved(Table()) {}
+
+cSYSCALLSOVERRIDE::~cSYSCALLSOVERRIDE() { Table() = std::move(saved); }

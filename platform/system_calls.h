@@ -1,0 +1,68 @@
+#pragma once
+// The system facts and calls a test may need to replace, gathered in one
+// table in the manner of SQLite's aSyscall: the program reads them through
+// SysCalls(), a test changes them through one scoped cSYSCALLSOVERRIDE, and
+// ResetSysCalls() gives every entry back to Windows at once.
+//
+// The table is changed only by tests, before the code under test runs, so
+// any thread may read it without a lock.
+#include <windows.h>
+
+#include <functional>
+
+#include "support/ansi_string.h"
+
+// The spooler's calls of a print job.
+struct sPRINTJOBCALLS {
+  HDC (*open)(const wchar_t* printerName) = nullptr;
+  int (*startDoc)(HDC dc, const DOCINFOW* info) = nullptr;
+  int (*startPage)(HDC dc) = nullptr;
+  int (*endPage)(HDC dc) = nullptr;
+  int (*endDoc)(HDC dc) = nullptr;
+  int (*abortDoc)(HDC dc) = nullptr;
+};
+
+// The Windows calls of the alarm's serial signal.
+struct sSERIALCALLS {
+  HANDLE (*open)(const char* path) = nullptr;
+  BOOL (*setState)(HANDLE port, DCB* settings) = nullptr;
+  BOOL (*write)(HANDLE port, const void* bytes, DWORD count, DWORD* written) = nullptr;
+};
+
+struct sSYSCALLS {
+  // Clocks: the local time of logbook lines and alarms, and the millisecond
+  // ticks of every measured duration (profiler, lock holds, statements, lock retries).
+  std::function<SYSTEMTIME()> localTime;
+  std::function<DWORD()> tickCount;
+  // The pause between retries (file locks, database opening).
+  std::function<void(DWORD ms)> sleep;
+  // The root type of a drive ("c:\"; null for the current drive).
+  std::function<UINT(const char* root)> driveType;
+  sSERIALCALLS serial;
+  sPRINTJOBCALLS printJob;
+
+  // Sinks: while empty, the real thing happens (an event-log entry, a
+  // message box a person answers, no report of a slow lock).
+  std::function<void(const AnsiString& text)> eventLog;
+  std::function<int(const AnsiString& text, const AnsiString& caption, unsigned flags)> messageBox;
+  std::function<void(const AnsiString& text)> lockReport;
+};
+
+const sSYSCALLS& SysCalls();
+// Every entry back to its Windows default.
+void ResetSysCalls();
+
+// Changes to the table that last as long as this object: what it held before
+// comes back when the override goes (overrides nest).
+class cSYSCALLSOVERRIDE {
+ public:
+  cSYSCALLSOVERRIDE();
+  ~cSYSCALLSOVERRIDE();
+  cSYSCALLSOVERRIDE(const cSYSCALLSOVERRIDE&) = delete;
+  cSYSCALLSOVERRIDE& operator=(const cSYSCALLSOVERRIDE&) = delete;
+
+  sSYSCALLS& calls;
+
+ private:
+  sSYSCALLS saved;
+};
