@@ -14,6 +14,7 @@
 #include "environment/idriver_srv.h"
 #include "storage/catalog_schema.h"
 #include "storage/sqlite3_db.h"
+#include "storage/sqlite_backend.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -43,20 +44,20 @@ int main(int argc, char** argv) {
   long freshConnections = 0;
   for (int i = 0; i < repeats; ++i) {
     Remove(file);
-    long before = cSQLITE3::connectionsOpened;
+    long before = cSQLITEBACKEND::filesOpened;
     double t0 = Seconds();
     env.makeInternalDbCatalog();
     fresh += Seconds() - t0;
-    freshConnections += cSQLITE3::connectionsOpened - before;
+    freshConnections += cSQLITEBACKEND::filesOpened - before;
   }
   double upToDate = 0;
   long upConnections = 0;
   for (int i = 0; i < repeats; ++i) {
-    long before = cSQLITE3::connectionsOpened;
+    long before = cSQLITEBACKEND::filesOpened;
     double t0 = Seconds();
     env.makeInternalDbCatalog();
     upToDate += Seconds() - t0;
-    upConnections += cSQLITE3::connectionsOpened - before;
+    upConnections += cSQLITEBACKEND::filesOpened - before;
   }
 
   AnsiString ddl = "PRAGMA journal_mode=WAL;";

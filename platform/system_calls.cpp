@@ -29,6 +29,7 @@ sSYSCALLS WindowsCalls() {
   c.sleep = [](DWORD ms) { Sleep(ms); };
   c.driveType = [](const char* root) { return GetDriveTypeA(root); };
   c.serial = {OpenPort, SetPortState, WritePort};
+  c.adoConnection = [] { return NewComAdoConnection(); };
   c.printJob = {OpenPrinterDc, StartPrintDoc, StartPrintPage, EndPrintPage, EndPrintDoc, AbortPrintDoc};
   return c;
 }

@@ -9,7 +9,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 
+#include "platform/ado/ado.h"
 #include "support/ansi_string.h"
 
 // The spooler's calls of a print job.
@@ -40,6 +42,8 @@ struct sSYSCALLS {
   std::function<UINT(const char* root)> driveType;
   sSERIALCALLS serial;
   sPRINTJOBCALLS printJob;
+  // A new ADO connection; the default is ADODB's, over COM.
+  std::function<std::unique_ptr<iADOCONNECTION>()> adoConnection;
 
   // Sinks: while empty, the real thing happens (an event-log entry, a
   // message box a person answers, no report of a slow lock).

@@ -2,7 +2,6 @@
 // Our stand-in for ADO: a connection and a query (command plus its rows) as
 // the form library's ADO components offer them. Failures raise EAdoError
 // with the provider's text. The real objects are ADODB's, over COM.
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -51,9 +50,7 @@ class iADOCONNECTION {
   virtual void RollbackTrans() = 0;
 };
 
-// Makes connections: ADODB over COM unless another maker is installed.
-using AdoConnectionMaker = std::function<std::unique_ptr<iADOCONNECTION>()>;
-AdoConnectionMaker SetAdoConnectionMaker(AdoConnectionMaker maker);
+// A new connection, by the system-call table's maker (ADODB over COM unless a test installs another).
 std::unique_ptr<iADOCONNECTION> NewAdoConnection();
 
 // The ADODB objects over COM; raises EAdoError when COM cannot create them.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "platform/system_calls.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -286,19 +287,8 @@ class cCOMCONNECTION : public iADOCONNECTION {
   bool open_ = false;
 };
 
-AdoConnectionMaker& Maker() {
-  static AdoConnectionMaker maker;
-  return maker;
-}
-
 }  // namespace
 
 std::unique_ptr<iADOCONNECTION> NewComAdoConnection() { return std::make_unique<cCOMCONNECTION>(); }
 
-AdoConnectionMaker SetAdoConnectionMaker(AdoConnectionMaker maker) {
-  AdoConnectionMaker previous = std::move(Maker());
-  Maker() = std::move(maker);
-  return previous;
-}
-
-std::unique_ptr<iADOCONNECTION> NewAdoConnection() { return Maker() ? Maker()() : NewComAdoConnection(); }
+std::unique_ptr<iADOCONNECTION> NewAdoConnection() { return SysCalls().adoConnection(); }

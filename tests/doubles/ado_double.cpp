@@ -62,7 +62,7 @@ class cFAKECONNECTION : public iADOCONNECTION {
 }  // namespace
 
 cADODOUBLE::cADODOUBLE() {
-  previous = SetAdoConnectionMaker([this] { return std::make_unique<cFAKECONNECTION>(server); });
+  override.calls.adoConnection = [this] { return std::make_unique<cFAKECONNECTION>(server); };
 }
 
-cADODOUBLE::~cADODOUBLE() { SetAdoConnectionMaker(previous); }
+cADODOUBLE::~cADODOUBLE() = default;

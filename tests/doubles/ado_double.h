@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "platform/system_calls.h"
 
 struct sADOSERVER {
   std::vector<std::string> calls;
@@ -24,5 +25,5 @@ class cADODOUBLE {
   sADOSERVER server;
 
  private:
-  AdoConnectionMaker previous;
+  cSYSCALLSOVERRIDE override;
 };
