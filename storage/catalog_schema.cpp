@@ -4,6 +4,8 @@
 
 namespace {
 
+// One column a line, as the tables' CREATE statements read.
+// clang-format off
 const sCOLUMNDEF kQmmaiex[] = {
     {"RID", "INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT"},
     {"S11", "VARCHAR(11) COLLATE NOCASE"},
@@ -224,6 +226,8 @@ const sCOLUMNDEF kQmtfimas[] = {
     {"BVALUE", "BLOB"},
     {"PRIMARY KEY", "(S11, PNAME)"},
 };
+
+// clang-format on
 
 const sCATALOGTABLE kTables[] = {
     {"qmmaiex", kQmmaiex},     {"qmmaiz", kQmmaiz},       {"qmfirstd", kQmfirstd},   {"qmsendtaxis", kQmsendtaxis},
