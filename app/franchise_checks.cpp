@@ -82,6 +82,5 @@ void TForm2::CheckDolvane() {
   const AnsiString version(answer, static_cast<size_t>(length));
   if (CompareVersions(version, "5.0.4.2") < 0)
     ShowMessageBox("Dolvane OLD version error: " + version, kStepMessageFlags);
-  else
-    ShowMessageBox("Dolvane version o.k.", kStepMessageFlags);
+  else ShowMessageBox("Dolvane version o.k.", kStepMessageFlags);
 }

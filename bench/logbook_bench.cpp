@@ -51,8 +51,8 @@ void BareProtocol(const AnsiString& dir, long lines) {
     WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     UnlockFile(h, 0, 0, 8, 0);
     CloseHandle(h);
-    HANDLE slot = CreateFileW(L"\\\\.\\mailslot\\Marvolen", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE slot = CreateFileW(L"\\\\.\\mailslot\\Marvolen", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (slot != INVALID_HANDLE_VALUE) {
       WriteFile(slot, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
       CloseHandle(slot);

@@ -26,9 +26,8 @@ std::string GenerateFile(int entries) {
   x += "\t<EsPostUrl>http://127.0.0.1:20104/post</EsPostUrl>\n\t<IsDeveloper>1</IsDeveloper>\n";
   x += "\t<PrinterMap>\n";
   for (int i = 0; i < entries; ++i)
-    x += "\t\t<item>\n\t\t\t<key>MARVOLEN" + std::to_string(i) +
-         "</key>\n\t\t\t<val>Model=TEST;S11=ABC" + std::to_string(i) +
-         ";Copies=1;\xCE\xA3\xCF\x87\xCF\x8C\xCE\xBB\xCE\xB9\xCE\xBF</val>\n\t\t</item>\n";
+    x += "\t\t<item>\n\t\t\t<key>MARVOLEN" + std::to_string(i) + "</key>\n\t\t\t<val>Model=TEST;S11=ABC" +
+         std::to_string(i) + ";Copies=1;\xCE\xA3\xCF\x87\xCF\x8C\xCE\xBB\xCE\xB9\xCE\xBF</val>\n\t\t</item>\n";
   x += "\t</PrinterMap>\n</Marvolen>\n";
   return x;
 }

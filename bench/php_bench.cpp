@@ -136,8 +136,7 @@ int main(int argc, char** argv) {
     moved = Seconds() - m0;
   }
   const double staged = Seconds() - t0;
-  std::printf("unpack into a staging folder and move in: %.1f ms (the move %.2f ms)\n", staged * 1000,
-              moved * 1000);
+  std::printf("unpack into a staging folder and move in: %.1f ms (the move %.2f ms)\n", staged * 1000, moved * 1000);
   std::printf("ratio staged/direct unpack: %.2f\n", staged / unpack);
 
   char self[MAX_PATH + 1] = {0};

@@ -83,8 +83,9 @@ AnsiString NameList(const ColumnList& columns) {
 // Name and stored statement of a table's indexes or triggers.
 ColumnList SchemaObjects(cSQLITE3& db, const char* type, const AnsiString& table) {
   ColumnList objects;
-  if (db.prepare(StrFormat("SELECT name, sql FROM sqlite_master WHERE type = '%s' AND tbl_name = '%s' AND sql IS NOT NULL",
-                           type, table.c_str())))
+  if (db.prepare(
+          StrFormat("SELECT name, sql FROM sqlite_master WHERE type = '%s' AND tbl_name = '%s' AND sql IS NOT NULL",
+                    type, table.c_str())))
     while (db.stepQuery()) objects.emplace_back(db.getString(0), db.getString(1));
   db.finalize();
   return objects;
@@ -102,8 +103,9 @@ AnsiString ForMainTable(AnsiString sql) {
 // table: RIDs of deleted rows may still be named by other records.
 void KeepCounter(cCONVERSION& step, const AnsiString& counter) {
   if (counter.empty()) return;
-  step.run("INSERT INTO sqlite_sequence (name, seq) SELECT 'qmmaiex', 0 "
-           "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'qmmaiex')");
+  step.run(
+      "INSERT INTO sqlite_sequence (name, seq) SELECT 'qmmaiex', 0 "
+      "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'qmmaiex')");
   step.run("UPDATE sqlite_sequence SET seq = MAX(seq, " + counter + ") WHERE name = 'qmmaiex'");
 }
 
@@ -218,10 +220,8 @@ void cENVIRON::RecoverMainTableLeftover() {
   // The names of the indexes and triggers are free only once they leave qmmaiex_save.
   for (const auto& index : indexes) step.run("DROP INDEX " + index.first);
   for (const auto& trigger : triggers) step.run("DROP TRIGGER " + trigger.first);
-  if (clashes.empty())
-    step.run("DROP TABLE qmmaiex_save");
-  else
-    step.run("DELETE FROM qmmaiex_save WHERE RID NOT IN (" + clashes + ")");
+  if (clashes.empty()) step.run("DROP TABLE qmmaiex_save");
+  else step.run("DELETE FROM qmmaiex_save WHERE RID NOT IN (" + clashes + ")");
   for (const auto& [name, sql] : indexes) {
     if (mainIndexes.count(name)) continue;
     const char* known = CatalogIndexStatement(name.c_str());

@@ -50,7 +50,8 @@ bool cENVIRON::LoadDetectProfiles(pugi::xml_node given, AnsiString& message) {
     for (pugi::xml_node child : element.children()) {
       if (child.type() != pugi::node_element) continue;
       if (ParamIsValueNode(child)) {
-        if (const sFIELD<X>* f = FindField<X>(kProfileFields, child.name())) ApplyField(profile, *f, ElementText(child));
+        if (const sFIELD<X>* f = FindField<X>(kProfileFields, child.name()))
+          ApplyField(profile, *f, ElementText(child));
       } else if (std::string_view(child.name()) == "EsfObject") {
         cFIELDOBJ object;
         object.ObjectId = static_cast<int>(profile.objects.size()) + 1;

@@ -16,8 +16,7 @@ void cENVIRON::KeepDolvaneCopy() {
   if (!remake) {
     AnsiString sourceVersion = FileVersionText(source.c_str());
     AnsiString copyVersion = FileVersionText(copy.c_str());
-    remake = !Unreadable(sourceVersion) &&
-             (Unreadable(copyVersion) || CompareVersions(copyVersion, sourceVersion) < 0);
+    remake = !Unreadable(sourceVersion) && (Unreadable(copyVersion) || CompareVersions(copyVersion, sourceVersion) < 0);
   }
   if (!remake) return;
   ForceDirectories(ProgramDir + "\\win32");

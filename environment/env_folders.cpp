@@ -46,8 +46,8 @@ void cENVIRON::RunMasterProgram(const AnsiString& parameters) {
   AnsiString program = ProgramDir + "\\qelmaster.exe";
   HINSTANCE r = ShellExecuteA(nullptr, nullptr, program.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
   auto code = reinterpret_cast<ULONG_PTR>(r);
-  if (code <= 32) ShowMessageBox(StrFormat("ShellExecute error %lu", static_cast<unsigned long>(code)),
-                                 MB_ICONWARNING | MB_TOPMOST);
+  if (code <= 32)
+    ShowMessageBox(StrFormat("ShellExecute error %lu", static_cast<unsigned long>(code)), MB_ICONWARNING | MB_TOPMOST);
 }
 
 void cENVIRON::TerminateWithLog(const AnsiString& context, int line) {

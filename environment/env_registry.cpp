@@ -6,25 +6,21 @@
 void cENVIRON::ReadMyPath() {
   AnsiString value;
   TRegistry reg(sources.localMachine, kSuiteRegistryView);
-  if (reg.OpenKeyReadOnly("\\SOFTWARE\\Corvanel") && reg.ReadString("MyPath", value) && !value.empty())
-    MyPath = value;
-  else
-    MyPath = "c:\\Corvanel";
+  if (reg.OpenKeyReadOnly("\\SOFTWARE\\Corvanel") && reg.ReadString("MyPath", value) && !value.empty()) MyPath = value;
+  else MyPath = "c:\\Corvanel";
 }
 
 void cENVIRON::ReadLanguage() {
   Language = 1;
   int value = 0;
   TRegistry reg(sources.currentUser);
-  if (reg.OpenKeyReadOnly("\\SOFTWARE\\Corvanel\\Marvolen") && reg.ReadInteger("language", value))
-    Language = value;
+  if (reg.OpenKeyReadOnly("\\SOFTWARE\\Corvanel\\Marvolen") && reg.ReadInteger("language", value)) Language = value;
 }
 
 void cENVIRON::ReadGeoLocation() {
   AnsiString value;
   TRegistry reg(sources.localMachine, kSuiteRegistryView);
-  if (reg.OpenKeyReadOnly("SOFTWARE\\Corvanel\\Pelandor") && reg.ReadString("GeoLocation", value))
-    GeoLocation = value;
+  if (reg.OpenKeyReadOnly("SOFTWARE\\Corvanel\\Pelandor") && reg.ReadString("GeoLocation", value)) GeoLocation = value;
 }
 
 void cENVIRON::ReadLptTimeout() {

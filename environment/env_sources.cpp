@@ -9,8 +9,7 @@ namespace {
 
 AnsiString CommonAppData() {
   wchar_t path[MAX_PATH + 1] = {0};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path)))
-    return AnsiString();
+  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return AnsiString();
   return WideToAnsi(path);
 }
 

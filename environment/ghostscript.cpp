@@ -20,6 +20,5 @@ void cENVIRON::DetectGhostscript() {
     }
   }
   if (Ps2PdfParams.empty())
-    Ps2PdfParams =
-        "-dBATCH -dNOPAUSE -dNOOUTERSAVE -dUseCIEColor -sProcessColorModel=DeviceCMYK -sDEVICE=pdfwrite";
+    Ps2PdfParams = "-dBATCH -dNOPAUSE -dNOOUTERSAVE -dUseCIEColor -sProcessColorModel=DeviceCMYK -sDEVICE=pdfwrite";
 }

@@ -178,7 +178,7 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   void StartupFailure(const AnsiString& text, const char* context, int line);
 
   sENVSOURCES sources;
-  AnsiString postUrlText;  // EsPostUrl of the current load
+  AnsiString postUrlText;             // EsPostUrl of the current load
   std::set<AnsiString> MarkedModels;  // devices whose IP the IpXName section may replace
   std::unique_ptr<TCriticalSection> locks[kLockCount];
   sLOGBOOKBINDING previousLogbook;

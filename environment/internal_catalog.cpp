@@ -113,12 +113,24 @@ bool CreateInternalDbTables(AnsiString& error) {
 
   using Step = bool (*)(const NoCaseNameSet&, AnsiString&);
   static const std::pair<const char*, Step> kSteps[] = {
-      {"qmmaiex", CreateTableMain},       {"qmmaiz", nullptr},    {"qmfirstd", nullptr},
-      {"qmsendtaxis", CreateTableSendTaxis}, {"overnight", nullptr}, {"qmfga", nullptr},
-      {"qmafm", nullptr},                 {"qmunknown", nullptr}, {"qmnewpkg", CreateTableNewPkg},
-      {"qmpkgfor", nullptr},              {"qmpkgnode", nullptr}, {"s1wait", CreateTableS1Wait},
-      {"qmeinv", nullptr},                {"qmwmic", nullptr},    {"qmcluster", nullptr},
-      {"qmdevice", nullptr},              {"procinfo", nullptr},  {"qmtfimas", nullptr},
+      {"qmmaiex", CreateTableMain},
+      {"qmmaiz", nullptr},
+      {"qmfirstd", nullptr},
+      {"qmsendtaxis", CreateTableSendTaxis},
+      {"overnight", nullptr},
+      {"qmfga", nullptr},
+      {"qmafm", nullptr},
+      {"qmunknown", nullptr},
+      {"qmnewpkg", CreateTableNewPkg},
+      {"qmpkgfor", nullptr},
+      {"qmpkgnode", nullptr},
+      {"s1wait", CreateTableS1Wait},
+      {"qmeinv", nullptr},
+      {"qmwmic", nullptr},
+      {"qmcluster", nullptr},
+      {"qmdevice", nullptr},
+      {"procinfo", nullptr},
+      {"qmtfimas", nullptr},
   };
   for (const auto& [table, step] : kSteps) {
     bool ok = step ? step(existing, error) : TableStep(table, existing, error);

@@ -99,10 +99,8 @@ void cENVIRON::LoadPrinterMap(pugi::xml_node given, const char* sectionName, Pri
       work.QRFormat = "0x0a 0x0a 0x1D 0x2F 0x00 0x0A 0x0A";
     auto device = Models.find(work.Eafdss);
     if (device != Models.end() && SameTextAscii(device->second.Maker, "CY (ICS)")) work.EsProfile = -1;
-    if (EafdssGroups.count(work.Eafdss))
-      work.Eafdss2 = "ALL SAME GROUP";
-    else if (EafdssGroups.count(work.Eafdss2))
-      work.Eafdss2 = "ALL GROUP OF " + work.Eafdss2;
+    if (EafdssGroups.count(work.Eafdss)) work.Eafdss2 = "ALL SAME GROUP";
+    else if (EafdssGroups.count(work.Eafdss2)) work.Eafdss2 = "ALL GROUP OF " + work.Eafdss2;
     table[key] = work;
   }
 }

@@ -5,8 +5,8 @@ int RoleFromExeName(const AnsiString& name) {
     const char* exe;
     int role;
   } kRoles[] = {
-      {"ZodIvarod.exe", 1},   {"QelListen.exe", 2}, {"QelPreproc.exe", 3},
-      {"QelBack.exe", 4},     {"QelCliServ.exe", 5}, {"QelClient.exe", 6},
+      {"ZodIvarod.exe", 1}, {"QelListen.exe", 2},  {"QelPreproc.exe", 3},
+      {"QelBack.exe", 4},   {"QelCliServ.exe", 5}, {"QelClient.exe", 6},
   };
   for (const auto& r : kRoles)
     if (SameTextAscii(name, r.exe)) return r.role;

@@ -14,8 +14,8 @@ namespace {
 
 using E = cENVIRON;
 
-constexpr sSETTING Text(const char* name, AnsiString E::*field, const char* def = "",
-                        eTEXTRULE rule = eTEXTRULE::AsIs, void (E::*after)() = nullptr) {
+constexpr sSETTING Text(const char* name, AnsiString E::*field, const char* def = "", eTEXTRULE rule = eTEXTRULE::AsIs,
+                        void (E::*after)() = nullptr) {
   sSETTING s{name, field};
   s.textDefault = def;
   s.textRule = rule;
@@ -58,9 +58,7 @@ constexpr sSETTING Short(const char* name, short E::*field, int def) {
 
 constexpr sSETTING Time(const char* name, double E::*field) { return sSETTING{name, field}; }
 
-constexpr sSETTING Special(const char* name, void (E::*handler)(const AnsiString&)) {
-  return sSETTING{name, handler};
-}
+constexpr sSETTING Special(const char* name, void (E::*handler)(const AnsiString&)) { return sSETTING{name, handler}; }
 
 constexpr sLIMIT Clamp(int min, int max) { return {true, min, min, true, max, max}; }
 constexpr sLIMIT Below(int min, int value) { return {true, min, value, false, 0, 0}; }

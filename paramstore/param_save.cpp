@@ -141,8 +141,7 @@ bool SwapIn(const std::wstring& temp, const std::wstring& path, const std::wstri
   // put it back, and where even that fails keep it there rather than lose it.
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
     MoveFileExW(old, path.c_str(), MOVEFILE_WRITE_THROUGH);
-  else
-    DeleteFileW(old);
+  else DeleteFileW(old);
   return false;
 }
 

@@ -26,10 +26,9 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
   HKEY h = nullptr;
   std::wstring path = KeyPath(key);
   if (canCreate)
-    lastError_ = RegCreateKeyExW(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 KEY_READ | KEY_WRITE | view_, nullptr, &h, nullptr);
-  else
-    lastError_ = RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ | KEY_WRITE | view_, &h);
+    lastError_ = RegCreateKeyExW(root_, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE | view_,
+                                 nullptr, &h, nullptr);
+  else lastError_ = RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ | KEY_WRITE | view_, &h);
   if (lastError_ != ERROR_SUCCESS) return false;
   key_ = h;
   return true;
@@ -58,8 +57,7 @@ bool TRegistry::ReadString(const AnsiString& name, AnsiString& out) const {
   }
   std::vector<wchar_t> buf(size / sizeof(wchar_t) + 2, L'\0');
   DWORD bytes = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
-  lastError_ = RegQueryValueExW(key_, wname.c_str(), nullptr, &type,
-                                reinterpret_cast<BYTE*>(buf.data()), &bytes);
+  lastError_ = RegQueryValueExW(key_, wname.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &bytes);
   if (lastError_ != ERROR_SUCCESS) return false;
   // Stored strings may or may not carry their terminating null.
   size_t chars = bytes / sizeof(wchar_t);
@@ -71,8 +69,7 @@ bool TRegistry::ReadString(const AnsiString& name, AnsiString& out) const {
 bool TRegistry::ReadInteger(const AnsiString& name, int& out) const {
   if (!key_) return false;
   DWORD type = 0, value = 0, size = sizeof value;
-  lastError_ = RegQueryValueExW(key_, AnsiToWide(name).c_str(), nullptr, &type,
-                                reinterpret_cast<BYTE*>(&value), &size);
+  lastError_ = RegQueryValueExW(key_, AnsiToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   if (lastError_ != ERROR_SUCCESS) return false;
   if (type != REG_DWORD || size != sizeof value) {
     lastError_ = ERROR_INVALID_DATATYPE;
@@ -85,8 +82,7 @@ bool TRegistry::ReadInteger(const AnsiString& name, int& out) const {
 bool TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
   if (!key_) return false;
   std::wstring data = AnsiToWide(value);
-  lastError_ = RegSetValueExW(key_, AnsiToWide(name).c_str(), 0, REG_SZ,
-                              reinterpret_cast<const BYTE*>(data.c_str()),
+  lastError_ = RegSetValueExW(key_, AnsiToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
                               static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
   return lastError_ == ERROR_SUCCESS;
 }
@@ -94,8 +90,8 @@ bool TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
 bool TRegistry::WriteInteger(const AnsiString& name, int value) {
   if (!key_) return false;
   DWORD v = static_cast<DWORD>(value);
-  lastError_ = RegSetValueExW(key_, AnsiToWide(name).c_str(), 0, REG_DWORD,
-                              reinterpret_cast<const BYTE*>(&v), sizeof v);
+  lastError_ =
+      RegSetValueExW(key_, AnsiToWide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
   return lastError_ == ERROR_SUCCESS;
 }
 

@@ -25,7 +25,10 @@ class TRegistry {
   TRegistry& operator=(const TRegistry&) = delete;
 
   HKEY RootKey() const { return root_; }
-  void SetRootKey(HKEY root) { CloseKey(); root_ = root; }
+  void SetRootKey(HKEY root) {
+    CloseKey();
+    root_ = root;
+  }
 
   // A leading '\' in the key path is accepted and ignored.
   bool OpenKeyReadOnly(const AnsiString& key);

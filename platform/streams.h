@@ -22,9 +22,7 @@ class TStream {
 
 class TMemoryStream : public TStream {
  public:
-  void WriteBuffer(const void* data, size_t count) override {
-    bytes_.append(static_cast<const char*>(data), count);
-  }
+  void WriteBuffer(const void* data, size_t count) override { bytes_.append(static_cast<const char*>(data), count); }
   // Replaces the content with the whole file; false when it cannot be read.
   bool LoadFromFile(const AnsiString& path);
   const std::string& Bytes() const { return bytes_; }

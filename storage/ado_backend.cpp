@@ -44,8 +44,8 @@ std::unique_ptr<cADOBACKEND> ConnectAdo(const AnsiString& objectName, const Ansi
       ado->SetConnectionString(connectionString);
       return std::make_unique<cADOBACKEND>(std::move(ado));
     } catch (const std::exception& e) {
-      writeSqlLog(objectName, StrFormat("Tid=%lu Init (%s) DB3 error: %s Repeat %d", GetCurrentThreadId(), step,
-                                        e.what(), i + 1));
+      writeSqlLog(objectName,
+                  StrFormat("Tid=%lu Init (%s) DB3 error: %s Repeat %d", GetCurrentThreadId(), step, e.what(), i + 1));
     }
     if (repeat == 0 || i + 1 >= repeat) return nullptr;
     SysCalls().sleep(100);  // the ADO attempts are 100 ms apart
@@ -221,4 +221,3 @@ AnsiString PositionalSql(const AnsiString& sql, std::vector<AnsiString>& names) 
   }
   return out;
 }
-

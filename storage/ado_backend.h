@@ -21,8 +21,7 @@ class cADOBACKEND : public iDBBACKEND {
   bool columnText(const AnsiString* name, int index, AnsiString& text, sDBSTATUS& status) override;
   bool finalize(sDBSTATUS& status) override;
   bool reset(sDBSTATUS& status) override;
-  bool exec(const char* sql, ExecCallback callback, void* argument, int commandTimeout,
-            sDBSTATUS& status) override;
+  bool exec(const char* sql, ExecCallback callback, void* argument, int commandTimeout, sDBSTATUS& status) override;
   bool begin(sDBSTATUS& status) override;
   bool commit(sDBSTATUS& status) override;
   bool rollback(sDBSTATUS& status) override;
@@ -42,8 +41,7 @@ class cADOBACKEND : public iDBBACKEND {
 // A connection made and given its string, with as many attempts as repeat
 // allows (0: one), each failure in the SQL log under the object's name; null
 // when none succeeded.
-std::unique_ptr<cADOBACKEND> ConnectAdo(const AnsiString& objectName, const AnsiString& connectionString,
-                                        int repeat);
+std::unique_ptr<cADOBACKEND> ConnectAdo(const AnsiString& objectName, const AnsiString& connectionString, int repeat);
 
 // The SQL text as ADODB takes it: every ":name" outside quotes becomes "?",
 // and names receives each placeholder's name in order ("" for a "?").

@@ -230,10 +230,10 @@ const sCOLUMNDEF kQmtfimas[] = {
 // clang-format on
 
 const sCATALOGTABLE kTables[] = {
-    {"qmmaiex", kQmmaiex},     {"qmmaiz", kQmmaiz},       {"qmfirstd", kQmfirstd},   {"qmsendtaxis", kQmsendtaxis},
-    {"overnight", kOvernight}, {"qmfga", kQmfga},         {"qmafm", kQmafm},         {"qmunknown", kQmunknown},
-    {"qmnewpkg", kQmnewpkg},   {"qmpkgfor", kQmpkgfor},   {"qmpkgnode", kQmpkgnode}, {"s1wait", kS1wait},
-    {"qmeinv", kQmeinv},       {"qmwmic", kQmwmic},       {"qmcluster", kQmcluster}, {"qmdevice", kQmdevice},
+    {"qmmaiex", kQmmaiex},     {"qmmaiz", kQmmaiz},     {"qmfirstd", kQmfirstd},   {"qmsendtaxis", kQmsendtaxis},
+    {"overnight", kOvernight}, {"qmfga", kQmfga},       {"qmafm", kQmafm},         {"qmunknown", kQmunknown},
+    {"qmnewpkg", kQmnewpkg},   {"qmpkgfor", kQmpkgfor}, {"qmpkgnode", kQmpkgnode}, {"s1wait", kS1wait},
+    {"qmeinv", kQmeinv},       {"qmwmic", kQmwmic},     {"qmcluster", kQmcluster}, {"qmdevice", kQmdevice},
     {"procinfo", kProcinfo},   {"qmtfimas", kQmtfimas},
 };
 

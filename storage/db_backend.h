@@ -48,8 +48,7 @@ class iDBBACKEND {
   virtual bool columnText(const AnsiString* name, int index, AnsiString& text, sDBSTATUS& status) = 0;
   virtual bool finalize(sDBSTATUS& status) = 0;
   virtual bool reset(sDBSTATUS& status) = 0;
-  virtual bool exec(const char* sql, ExecCallback callback, void* argument, int commandTimeout,
-                    sDBSTATUS& status) = 0;
+  virtual bool exec(const char* sql, ExecCallback callback, void* argument, int commandTimeout, sDBSTATUS& status) = 0;
   virtual bool begin(sDBSTATUS& status) = 0;
   virtual bool commit(sDBSTATUS& status) = 0;
   virtual bool rollback(sDBSTATUS& status) = 0;

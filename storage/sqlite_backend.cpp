@@ -196,7 +196,9 @@ bool cSQLITEBACKEND::begin(sDBSTATUS& status) { return run("BEGIN TRANSACTION", 
 bool cSQLITEBACKEND::commit(sDBSTATUS& status) { return run("COMMIT TRANSACTION", status); }
 bool cSQLITEBACKEND::rollback(sDBSTATUS& status) { return run("ROLLBACK TRANSACTION", status); }
 
-sNAMEQUERY cSQLITEBACKEND::tablesQuery() const { return {"SELECT name FROM sqlite_master WHERE type='table' ", nullptr}; }
+sNAMEQUERY cSQLITEBACKEND::tablesQuery() const {
+  return {"SELECT name FROM sqlite_master WHERE type='table' ", nullptr};
+}
 
 sNAMEQUERY cSQLITEBACKEND::fieldsQuery(const AnsiString& table) const {
   return {StrFormat("PRAGMA TABLE_INFO(%s)", table.c_str()), "NAME"};

@@ -24,8 +24,7 @@ class cSQLITEBACKEND : public iDBBACKEND {
   bool columnText(const AnsiString* name, int index, AnsiString& text, sDBSTATUS& status) override;
   bool finalize(sDBSTATUS& status) override;
   bool reset(sDBSTATUS& status) override;
-  bool exec(const char* sql, ExecCallback callback, void* argument, int commandTimeout,
-            sDBSTATUS& status) override;
+  bool exec(const char* sql, ExecCallback callback, void* argument, int commandTimeout, sDBSTATUS& status) override;
   bool begin(sDBSTATUS& status) override;
   bool commit(sDBSTATUS& status) override;
   bool rollback(sDBSTATUS& status) override;

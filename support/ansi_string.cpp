@@ -58,8 +58,7 @@ bool TryStrToInt(const AnsiString& text, int& value) {
   char* end = nullptr;
   errno = 0;
   long long v = std::strtoll(s, &end, 10);
-  if (end == s || *end != '\0' || end != s + text.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-    return false;
+  if (end == s || *end != '\0' || end != s + text.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
   value = static_cast<int>(v);
   return true;
 }

@@ -20,5 +20,5 @@ cAUTOLOCK::~cAUTOLOCK() {
   DWORD now = SysCalls().tickCount();
   if ((startTick > now || now - startTick > 100) && SysCalls().lockReport)
     SysCalls().lockReport(StrFormat("cAUTOLOCK/%s needed %d ms for lock, elaspsed %d ms", name.c_str(),
-                     static_cast<int>(acquiredTick - startTick), static_cast<int>(now - startTick)));
+                                    static_cast<int>(acquiredTick - startTick), static_cast<int>(now - startTick)));
 }

@@ -4,4 +4,3 @@
 #include "support/ansi_string.h"
 
 void WriteEventLog(const AnsiString& text);
-

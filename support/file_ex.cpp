@@ -86,8 +86,7 @@ bool cFILEEX::lockFirstBytes(unsigned count, unsigned retries, DWORD maxWaitMs) 
   } else {
     const DWORD started = SysCalls().tickCount();
     for (unsigned made = 0;; ++made) {
-      if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, count, 0, &ov))
-        break;
+      if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, count, 0, &ov)) break;
       const DWORD failure = GetLastError();
       // Unsigned difference: right across the tick count's wrap after 49 days.
       if (made >= retries || (maxWaitMs != INFINITE && SysCalls().tickCount() - started >= maxWaitMs)) {

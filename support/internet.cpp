@@ -21,8 +21,7 @@ AnsiString UrlEncode(const AnsiString& value) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
         c == '_' || c == '~')
       out += static_cast<char>(c);
-    else
-      out += StrFormat("%%%02x", c);
+    else out += StrFormat("%%%02x", c);
   }
   return out;
 }
@@ -31,13 +30,13 @@ std::string MultipartBody(const AnsiString& boundary, const FormFields& fields, 
   std::string body;
   std::string text;
   for (const auto& [name, value] : fields)
-    text += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" +
-            UrlEncode(value) + "\r\n";
+    text += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + UrlEncode(value) +
+            "\r\n";
   body += text;
   for (const auto& [name, file] : files) {
     std::string bytes = ReadWholeFile(file.path);
-    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" +
-            file.fileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" + file.fileName +
+            "\"\r\nContent-Type: application/octet-stream\r\n\r\n";
     body += bytes;
     body += "\r\n";
   }
@@ -103,8 +102,8 @@ bool iCINTERNET::OpenGetUrl(const char* url) {
 
 bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const FormFiles& files) {
   const DWORD tick = GetTickCount();
-  const AnsiString boundary = "---------------" + StrFormat("%lx%lx", static_cast<unsigned long>(tick),
-                                                             static_cast<unsigned long>(tick));
+  const AnsiString boundary =
+      "---------------" + StrFormat("%lx%lx", static_cast<unsigned long>(tick), static_cast<unsigned long>(tick));
   const AnsiString headers = "Content-Type: multipart/form-data; boundary=" + boundary +
                              "\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.0; Trident/5.0; "
                              "BOIE9;ENGB)\r\n";
@@ -126,12 +125,13 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
   parts.dwExtraInfoLength = sizeof data->extra;
   if (!InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
 
-  connectHandle = InternetConnectA(internetHandle, data->host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP,
-                                   0, 1);
+  connectHandle =
+      InternetConnectA(internetHandle, data->host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 1);
   if (!connectHandle) return Fail("InternetConnect");
   const bool https = SameTextAscii(data->scheme, "https");
   DWORD flags = INTERNET_FLAG_RELOAD;
-  if (https) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID;
+  if (https)
+    flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID;
   requestHandle = HttpOpenRequestA(connectHandle, "POST", data->path, nullptr, nullptr, nullptr, flags, 1);
   if (!requestHandle) return Fail("HttpOpenRequest");
 

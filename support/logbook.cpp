@@ -42,8 +42,8 @@ void CopyToMailslot(const AnsiString& prefix, const AnsiString& flat) {
   TSynchroObject* lock = Binding().mailslotLock;
   if (!lock) return;
   cAUTOLOCK guard(lock, "mailslot");
-  cFILEEX slot("\\\\.\\mailslot\\Marvolen", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  cFILEEX slot("\\\\.\\mailslot\\Marvolen", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+               FILE_ATTRIBUTE_NORMAL);
   if (slot.isInvalid()) return;
   slot.write(prefix + flat);
 }
@@ -89,8 +89,8 @@ void cTEXTLOG::init(const std::wstring& folder, long id, char l) {
   letter = l;
   SYSTEMTIME st = Now();
   fileName = WideToAnsi(folder) + StrFormat("\\xlog%04d%02d%02d.txt", st.wYear, st.wMonth, st.wDay);
-  prefix = StrFormat("%ld %04u-%02u-%02u %02u:%02u:%02u.%03u %c ", id, st.wYear, st.wMonth, st.wDay,
-                     st.wHour, st.wMinute, st.wSecond, st.wMilliseconds, letter);
+  prefix = StrFormat("%ld %04u-%02u-%02u %02u:%02u:%02u.%03u %c ", id, st.wYear, st.wMonth, st.wDay, st.wHour,
+                     st.wMinute, st.wSecond, st.wMilliseconds, letter);
 }
 
 void cTEXTLOG::write(const AnsiString& text) {

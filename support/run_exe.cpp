@@ -81,10 +81,9 @@ bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* s
   }
 
   AnsiString line = commandLine;
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, workingFolder, &si,
-                      &pi)) {
-    *errorText = StrFormat("Could not start command '%s', error %u", commandLine.c_str(),
-                           static_cast<unsigned>(GetLastError()));
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, workingFolder, &si, &pi)) {
+    *errorText =
+        StrFormat("Could not start command '%s', error %u", commandLine.c_str(), static_cast<unsigned>(GetLastError()));
     return false;
   }
   cAUTOHANDLE process(&pi.hProcess), thread(&pi.hThread);
@@ -104,7 +103,8 @@ bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* s
       return false;
     }
     DWORD code = 0;
-    if (!Drain(errRead, *stdErr, code)) *errorText = StrFormat("PeekNamedPipe(hStdErr_Rd) error %u", static_cast<unsigned>(code));
+    if (!Drain(errRead, *stdErr, code))
+      *errorText = StrFormat("PeekNamedPipe(hStdErr_Rd) error %u", static_cast<unsigned>(code));
     if (!errorText->empty()) {
       *errorText = "O/S error. " + *errorText;
       return false;
@@ -113,7 +113,8 @@ bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* s
       *errorText = "EXE error. " + *stdErr;
       return false;
     }
-    if (!Drain(outRead, *stdOut, code)) *errorText = StrFormat("PeekNamedPipe(hStdOut_Rd) error %u", static_cast<unsigned>(code));
+    if (!Drain(outRead, *stdOut, code))
+      *errorText = StrFormat("PeekNamedPipe(hStdOut_Rd) error %u", static_cast<unsigned>(code));
     if (state == WAIT_OBJECT_0) {
       if (exitCode && !GetExitCodeProcess(pi.hProcess, exitCode)) *exitCode = STILL_ACTIVE;
       return errorText->empty();

@@ -79,8 +79,7 @@ bool cSTAGINGFOLDER::Commit(const std::wstring& last, DWORD& error) {
   if (!ForEachEntry(path, [&](const std::wstring& name, DWORD) {
         if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), -1, last.c_str(), -1) == CSTR_EQUAL)
           lastName = name;
-        else
-          names.push_back(name);
+        else names.push_back(name);
         return true;
       })) {
     error = GetLastError();

@@ -10,13 +10,11 @@ AnsiString SystemErrorText(int code) {
   char* buffer = nullptr;
   // Without IGNORE_INSERTS every text with a %1 in it fails for want of arguments.
   const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
-  DWORD n = FormatMessageA(flags, nullptr, static_cast<DWORD>(code), 0x0400, reinterpret_cast<char*>(&buffer), 0,
-                           nullptr);
+  DWORD n =
+      FormatMessageA(flags, nullptr, static_cast<DWORD>(code), 0x0400, reinterpret_cast<char*>(&buffer), 0, nullptr);
   AnsiString result;
-  if (n > 0 && buffer && buffer[0])
-    result = StrFormat("#%d %s", code, buffer);
-  else
-    result = StrFormat("System error #%d", code);
+  if (n > 0 && buffer && buffer[0]) result = StrFormat("#%d %s", code, buffer);
+  else result = StrFormat("System error #%d", code);
   if (buffer) LocalFree(buffer);
   return TrimText(result);
 }

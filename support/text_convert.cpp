@@ -19,12 +19,12 @@ AnsiString WideToAnsi(const std::wstring& text, unsigned codePage) {
   const bool utf8 = codePage == CP_UTF8;
   const char* fallback = utf8 ? nullptr : "?";
   const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  int n = WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              fallback, nullptr);
+  int n =
+      WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, fallback, nullptr);
   if (n <= 0) return AnsiString();
   AnsiString out(static_cast<size_t>(n), '\0');
-  if (WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), &out[0], n,
-                          fallback, nullptr) != n)
+  if (WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()), &out[0], n, fallback, nullptr) !=
+      n)
     return AnsiString();
   return out;
 }

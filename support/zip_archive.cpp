@@ -143,12 +143,9 @@ int cZIPARCHIVE::SetBaseFolder(const std::wstring& folder) {
     return ZR_NOFILE;
   }
   std::wstring absolute(full.data(), n);
-  if (absolute.compare(0, 4, L"\\\\?\\") == 0)
-    longBase = absolute;
-  else if (absolute.compare(0, 2, L"\\\\") == 0)
-    longBase = L"\\\\?\\UNC\\" + absolute.substr(2);
-  else
-    longBase = L"\\\\?\\" + absolute;
+  if (absolute.compare(0, 4, L"\\\\?\\") == 0) longBase = absolute;
+  else if (absolute.compare(0, 2, L"\\\\") == 0) longBase = L"\\\\?\\UNC\\" + absolute.substr(2);
+  else longBase = L"\\\\?\\" + absolute;
   return ZR_OK;
 }
 

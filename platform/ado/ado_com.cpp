@@ -119,8 +119,7 @@ class cDISPATCH {
       throw EAdoError(HresultText(hr));
     }
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());  // IDispatch takes them last first
-    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr,
-                         static_cast<UINT>(reversed.size()), 0};
+    DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
     DISPID put = DISPID_PROPERTYPUT;
     if (flags & DISPATCH_PROPERTYPUT) {
       params.rgdispidNamedArgs = &put;
@@ -149,8 +148,8 @@ class cDISPATCH {
     cVARIANT r;
     Invoke(member, DISPATCH_METHOD, std::move(args), &r.v);
   }
-  cDISPATCH Object(const wchar_t* member, std::vector<VARIANT> args = {}, WORD flags = DISPATCH_METHOD |
-                                                                                     DISPATCH_PROPERTYGET) const {
+  cDISPATCH Object(const wchar_t* member, std::vector<VARIANT> args = {},
+                   WORD flags = DISPATCH_METHOD | DISPATCH_PROPERTYGET) const {
     cVARIANT r;
     Invoke(member, flags, std::move(args), &r.v);
     if (r.v.vt != VT_DISPATCH || !r.v.pdispVal) throw EAdoError("ADO returned no object");
@@ -201,11 +200,11 @@ class cCOMQUERY : public iADOQUERY {
   void SetParamAt(int index, const AdoValue& value) override {
     cDISPATCH params = command_.Object(L"Parameters");
     while (count_ <= index) {
-      int type = std::holds_alternative<int>(value) ? adInteger
+      int type = std::holds_alternative<int>(value)      ? adInteger
                  : std::holds_alternative<double>(value) ? adDouble
-                                                          : adVarWChar;
-      cDISPATCH p = command_.Object(
-          L"CreateParameter", {Text(StrFormat("p%d", count_ + 1)), Int(type), Int(adParamInput), Int(4000)});
+                                                         : adVarWChar;
+      cDISPATCH p = command_.Object(L"CreateParameter",
+                                    {Text(StrFormat("p%d", count_ + 1)), Int(type), Int(adParamInput), Int(4000)});
       params.Call(L"Append", {Dispatch(p)});
       ++count_;
     }

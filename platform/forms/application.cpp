@@ -65,7 +65,4 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
   return MessageBoxW(mainForm_, AnsiToWide(text).c_str(), AnsiToWide(caption).c_str(), flags);
 }
 
-void TApplication::ShowException(const AnsiString& message) {
-  MessageBox(message, title_, MB_OK | MB_ICONSTOP);
-}
-
+void TApplication::ShowException(const AnsiString& message) { MessageBox(message, title_, MB_OK | MB_ICONSTOP); }

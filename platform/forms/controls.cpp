@@ -79,8 +79,8 @@ void TControl::SetText(const AnsiString& text) {
 void TControl::Create(HWND parent, const wchar_t* className, DWORD style, DWORD exStyle, int controlId, int left,
                       int top, int width, int height, const AnsiString& text, HFONT font) {
   id = controlId;
-  wnd = CreateWindowExW(exStyle, className, AnsiToWide(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                        ScalePixels(left), ScalePixels(top), ScalePixels(width), ScalePixels(height), parent,
+  wnd = CreateWindowExW(exStyle, className, AnsiToWide(text).c_str(), WS_CHILD | WS_VISIBLE | style, ScalePixels(left),
+                        ScalePixels(top), ScalePixels(width), ScalePixels(height), parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), GetModuleHandleW(nullptr), nullptr);
   if (wnd && font) SendMessageW(wnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 }
@@ -90,14 +90,14 @@ void TLabel::Create(HWND parent, int controlId, int left, int top, const AnsiStr
 }
 
 void TEdit::Create(HWND parent, int controlId, int left, int top, int width, int height, HFONT font) {
-  TControl::Create(parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, controlId, left, top, width,
-                   height, "", font);
+  TControl::Create(parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, controlId, left, top, width, height,
+                   "", font);
 }
 
 void TComboBox::Create(HWND parent, int controlId, int left, int top, int width, int height, HFONT font) {
   // The drop-down list below the edit part needs room of its own.
-  TControl::Create(parent, L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, controlId,
-                   left, top, width, height + 120, "", font);
+  TControl::Create(parent, L"COMBOBOX", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, controlId, left,
+                   top, width, height + 120, "", font);
 }
 
 void TComboBox::ClearItems() { SendMessageW(wnd, CB_RESETCONTENT, 0, 0); }
@@ -112,9 +112,10 @@ int TComboBox::ItemCount() const { return static_cast<int>(SendMessageW(wnd, CB_
 void TComboBox::SetItemIndex(int index) { SendMessageW(wnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
 
 void TMemo::Create(HWND parent, int controlId, int left, int top, int width, int height, HFONT font) {
-  TControl::Create(parent, L"EDIT",
-                   WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN,
-                   WS_EX_CLIENTEDGE, controlId, left, top, width, height, "", font);
+  TControl::Create(
+      parent, L"EDIT",
+      WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN,
+      WS_EX_CLIENTEDGE, controlId, left, top, width, height, "", font);
 }
 
 void TMemo::AddLine(const AnsiString& line) {
@@ -141,8 +142,8 @@ void TButton::Create(HWND parent, int controlId, int left, int top, int width, i
                    font);
 }
 
-void TGroupBox::Create(HWND parent, int controlId, int left, int top, int width, int height,
-                       const AnsiString& caption, HFONT font) {
+void TGroupBox::Create(HWND parent, int controlId, int left, int top, int width, int height, const AnsiString& caption,
+                       HFONT font) {
   TControl::Create(parent, L"BUTTON", BS_GROUPBOX, 0, controlId, left, top, width, height, caption, font);
 }
 
@@ -159,8 +160,8 @@ void TPageControl::Create(TForm& form, int controlId, int sheetId, int left, int
   SendMessageW(wnd, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&page));
   sheet = CreateWindowExW(WS_EX_CONTROLPARENT, kSheetClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
                           ScalePixels(left) + page.left, ScalePixels(top) + page.top, page.right - page.left,
-                          page.bottom - page.top, form.Handle(),
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(sheetId)), GetModuleHandleW(nullptr), nullptr);
+                          page.bottom - page.top, form.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(sheetId)),
+                          GetModuleHandleW(nullptr), nullptr);
   SetWindowPos(sheet, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 

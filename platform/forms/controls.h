@@ -25,8 +25,8 @@ class TControl {
 
  protected:
   // Creates the window as a child of parent; position and size at 96 DPI.
-  void Create(HWND parent, const wchar_t* className, DWORD style, DWORD exStyle, int id, int left, int top,
-              int width, int height, const AnsiString& text, HFONT font);
+  void Create(HWND parent, const wchar_t* className, DWORD style, DWORD exStyle, int id, int left, int top, int width,
+              int height, const AnsiString& text, HFONT font);
   HWND wnd = nullptr;
   int id = 0;
 };
@@ -62,22 +62,20 @@ class TMemo : public TControl {
 
 class TButton : public TControl {
  public:
-  void Create(HWND parent, int id, int left, int top, int width, int height, const AnsiString& caption,
-              HFONT font);
+  void Create(HWND parent, int id, int left, int top, int width, int height, const AnsiString& caption, HFONT font);
   std::function<void()> OnClick;
 };
 
 class TGroupBox : public TControl {
  public:
-  void Create(HWND parent, int id, int left, int top, int width, int height, const AnsiString& caption,
-              HFONT font);
+  void Create(HWND parent, int id, int left, int top, int width, int height, const AnsiString& caption, HFONT font);
 };
 
 // A page control with its one page: the page is the parent of the page's controls.
 class TPageControl : public TControl {
  public:
-  void Create(TForm& form, int id, int sheetId, int left, int top, int width, int height,
-              const AnsiString& pageCaption, HFONT font);
+  void Create(TForm& form, int id, int sheetId, int left, int top, int width, int height, const AnsiString& pageCaption,
+              HFONT font);
   HWND Sheet() const { return sheet; }
 
  private:

@@ -27,7 +27,8 @@ const std::string kStore =
     "\t<MydataIpPort>a</MydataIpPort>\n\t<MydataIpPort>b</MydataIpPort>\n"
     "\t<PrinterMap>\n"
     "\t\t<e>\n\t\t\t<Key>MARVOLEN1</Key>\n\t\t\t<Eafdss2>DEV2</Eafdss2>\n\t\t</e>\n"
-    "\t\t<e>\n\t\t\t<Key>marvolen_a</Key>\n\t\t\t<QrCodeDraw>7</QrCodeDraw>\n\t\t\t<MyDataAgentId>5</MyDataAgentId>\n\t\t</e>\n"
+    "\t\t<e>\n\t\t\t<Key>marvolen_a</Key>\n\t\t\t<QrCodeDraw>7</QrCodeDraw>\n\t\t\t<MyDataAgentId>5</"
+    "MyDataAgentId>\n\t\t</e>\n"
     "\t\t<e>\n\t\t\t<Key>XMARVOLEN</Key>\n\t\t\t<Eafdss>KEEP</Eafdss>\n\t\t</e>\n"
     "\t\t<e>\n\t\t\t<Key>LASER1</Key>\n\t\t\t<Eafdss>KEEP</Eafdss>\n\t\t</e>\n"
     "\t\t<e>\n\t\t\t<Eafdss>NOKEY</Eafdss>\n\t\t</e>\n"
@@ -89,21 +90,25 @@ TEST(StartUp, FieldsComeFromTheRegistryTheParameterFileAndTheCatalog) {
     const char* geo;  // nullptr: no value
     const char* kat;
   } stores[] = {
-      {"KAT0123 Athens", "0123"}, {"1234567890123456789012 x", "1234567890123456"}, {"KAT12-B", "12-B"},
-      {nullptr, ""},             {"", ""},                                          {"KAT Athens", ""},
+      {"KAT0123 Athens", "0123"},
+      {"1234567890123456789012 x", "1234567890123456"},
+      {"KAT12-B", "12-B"},
+      {nullptr, ""},
+      {"", ""},
+      {"KAT Athens", ""},
       {" 0123", ""},
   };
   for (const auto& s : stores) {
-    const std::string content = kStore.substr(0, kStore.size() - 12) +
-                                "\t<EsPostUrl>PROXYTAX://127.0.0.3</EsPostUrl>\n"
-                                "\t<EsProfiles><_1><EsAlias>qm invoice</EsAlias><ESendIssuerAfm>1</ESendIssuerAfm></_1>"
-                                "<_2><EsAlias>QM INVOICE</EsAlias><ESendIssuerAfm>099999999</ESendIssuerAfm></_2>"
-                                "<_3><EsAlias>QM INVOICE</EsAlias><ESendIssuerAfm>3</ESendIssuerAfm></_3></EsProfiles>\n"
-                                "</Marvolen>\n";
+    const std::string content =
+        kStore.substr(0, kStore.size() - 12) +
+        "\t<EsPostUrl>PROXYTAX://127.0.0.3</EsPostUrl>\n"
+        "\t<EsProfiles><_1><EsAlias>qm invoice</EsAlias><ESendIssuerAfm>1</ESendIssuerAfm></_1>"
+        "<_2><EsAlias>QM INVOICE</EsAlias><ESendIssuerAfm>099999999</ESendIssuerAfm></_2>"
+        "<_3><EsAlias>QM INVOICE</EsAlias><ESendIssuerAfm>3</ESendIssuerAfm></_3></EsProfiles>\n"
+        "</Marvolen>\n";
     Store store(&content);
     if (s.geo)
-      store.m.registry.SetString(store.m.registry.localMachine(), "SOFTWARE\\Corvanel\\Pelandor", "GeoLocation",
-                                 s.geo);
+      store.m.registry.SetString(store.m.registry.localMachine(), "SOFTWARE\\Corvanel\\Pelandor", "GeoLocation", s.geo);
     MessageBoxRecorder boxes;
     TForm2& form = store.open();
     EXPECT_EQ(form.EditKat.Text(), s.kat) << (s.geo ? s.geo : "(none)");
@@ -121,8 +126,8 @@ TEST(StartUp, DevicesAreListedTrimmedWithoutBlanks) {
   store.env->loadEnvironment();  // makes the catalog
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(AnsiToUtf8(store.env->DbConnections[0].name).c_str(), &db), SQLITE_OK);
-  sqlite3_exec(db, "INSERT INTO qmfirstd VALUES (' DAD00000002 ', 1), ('ABC00000001', 1), ('   ', 1)", nullptr,
-               nullptr, nullptr);
+  sqlite3_exec(db, "INSERT INTO qmfirstd VALUES (' DAD00000002 ', 1), ('ABC00000001', 1), ('   ', 1)", nullptr, nullptr,
+               nullptr);
   sqlite3_close(db);
   MessageBoxRecorder boxes;
   TForm2& form = store.open();
@@ -133,8 +138,7 @@ TEST(StartUp, DevicesAreListedTrimmedWithoutBlanks) {
 TEST(StartUp, AnOtherSchemeOrAnUnreadableFileFillsNothingAndADamagedCatalogIsShownOnce) {
   const std::string other = "<Marvolen><EsPostUrl>proxyweb://127.0.0.3</EsPostUrl></Marvolen>";
   Store store(&other);
-  store.m.registry.SetString(store.m.registry.localMachine(), "SOFTWARE\\Corvanel\\Pelandor", "GeoLocation",
-                             "KAT7");
+  store.m.registry.SetString(store.m.registry.localMachine(), "SOFTWARE\\Corvanel\\Pelandor", "GeoLocation", "KAT7");
   CreateDirectoryW(AnsiToWide(store.env->ClientSaveDir).c_str(), nullptr);
   WriteFileBytes(store.env->ClientSaveDir + "\\catalog.db3", std::string(3000, 'x'));
   MessageBoxRecorder boxes;
@@ -266,8 +270,14 @@ TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
     EXPECT_STREQ(e.last_child().name(), key == "MARVOLEN1" ? "MyDataAgentId" : "MyDataPost");
   }
   EXPECT_EQ(keys, (std::vector<std::string>{"MARVOLEN1", "marvolen_a", "XMARVOLEN", "LASER1", ""}));
-  EXPECT_STREQ(saved.Root.child("PrinterMap").child("e").next_sibling().next_sibling().next_sibling()
-                   .child("Eafdss").text().get(),
+  EXPECT_STREQ(saved.Root.child("PrinterMap")
+                   .child("e")
+                   .next_sibling()
+                   .next_sibling()
+                   .next_sibling()
+                   .child("Eafdss")
+                   .text()
+                   .get(),
                "KEEP");
 
   const std::string noMap = "<Marvolen><Model><TEST/></Model></Marvolen>";
@@ -311,10 +321,8 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
     form.EditKat.SetText(kat);
     MessageBoxRecorder boxes;
     SendMessageW(form.ButtonMa.Handle(), BM_CLICK, 0, 0);
-    if (*kat)
-      EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
-    else
-      EXPECT_EQ(Texts(boxes), WithPhp({"Δεν ορίσατε αριθμό καταστήματος!"}));
+    if (*kat) EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
+    else EXPECT_EQ(Texts(boxes), WithPhp({"Δεν ορίσατε αριθμό καταστήματος!"}));
   }
   Store store;
   TForm2& form = store.open();
@@ -327,8 +335,8 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   {
     // The Dolvane client library double answering its version.
     TempDir libraries;
-    CopyFileW(AnsiToWide(ExeDir() + "\\dolvane_double.dll").c_str(),
-              AnsiToWide(libraries / "dolvaneapi.dll").c_str(), FALSE);
+    CopyFileW(AnsiToWide(ExeDir() + "\\dolvane_double.dll").c_str(), AnsiToWide(libraries / "dolvaneapi.dll").c_str(),
+              FALSE);
     SetDllDirectoryW(AnsiToWide(libraries.path()).c_str());
     SetEnvironmentVariableA("RONDEX_DOLVANE_VERSION", "5.0.4.2");
     SendMessageW(form.ButtonFraPre.Handle(), BM_CLICK, 0, 0);
@@ -347,8 +355,8 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   form.EditKat.SetText("");
   boxes.shown.clear();
   SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
-  EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126",
-                                   "Δεν ορίσατε αριθμό καταστήματος!"}));
+  EXPECT_EQ(Texts(boxes),
+            WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Δεν ορίσατε αριθμό καταστήματος!"}));
   EXPECT_EQ(store.backups().size(), 3u);
 }
 

@@ -38,8 +38,7 @@ const char* kLink = "\r\nΕλέγξτε την επικοινωνία με Neriv
 struct DolvaneIn {
   TempDir dir;
   explicit DolvaneIn(const char* dll) {
-    if (dll)
-      CopyFileW(AnsiToWide(ExeDir() + "\\" + dll).c_str(), AnsiToWide(dir / "dolvaneapi.dll").c_str(), FALSE);
+    if (dll) CopyFileW(AnsiToWide(ExeDir() + "\\" + dll).c_str(), AnsiToWide(dir / "dolvaneapi.dll").c_str(), FALSE);
     SetDllDirectoryW(AnsiToWide(dir.path()).c_str());
   }
   ~DolvaneIn() { SetDllDirectoryW(nullptr); }
@@ -70,7 +69,8 @@ TEST(CheckNerivox, TheEchoAnswerDecides) {
       // Only the first 32 characters after "v." are compared.
       {"NerivoxPro v.3.0.0.0" + std::string(30, '.') + "x", "Nerivox OK:v.3.0.0.0" + std::string(30, '.') + "x"},
       // The deciding 5 lies past those 32 characters.
-      {"NerivoxPro v.2.0.4." + std::string(26, '0') + "5", "Nerivox other version: v.2.0.4." + std::string(26, '0') + "5"},
+      {"NerivoxPro v.2.0.4." + std::string(26, '0') + "5",
+       "Nerivox other version: v.2.0.4." + std::string(26, '0') + "5"},
   };
   for (const auto& [answer, shown] : answers) {
     server.setBody(answer);
@@ -79,11 +79,16 @@ TEST(CheckNerivox, TheEchoAnswerDecides) {
   EXPECT_NE(server.lastRequest().find("GET /echo HTTP/1.1"), std::string::npos);
 
   server.setStatus(404);
-  EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{AnsiString("OpenGetUrl() got status 404") + kLink});
+  EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }),
+            std::vector<AnsiString>{AnsiString("OpenGetUrl() got status 404") + kLink});
   int closed;
-  { cLOOPBACKHTTP gone; closed = gone.port(); }
+  {
+    cLOOPBACKHTTP gone;
+    closed = gone.port();
+  }
   f.form.NerivoxPort = closed;
-  EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{AnsiString("OpenGetUrl() error 12029") + kLink});
+  EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }),
+            std::vector<AnsiString>{AnsiString("OpenGetUrl() error 12029") + kLink});
   f.form.EditIP.SetText("  ");
   EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{"Δεν δηλώσατε backoffice IP!"});
 }
@@ -118,7 +123,8 @@ TEST(CheckDolvane, TheLibraryItsFunctionAndTheVersion) {
       {"6.0.0.0.0000000000000000000000000000000000", "1000", nullptr,
        "Dolvane version o.k."},  // 32 bytes at most are read
       // A length past the 32-byte buffer shows the buffer and nothing beyond it.
-      {"5.0.4.1xxxxxxxxxxxxxxxxxxxxxxxxx", "1000", nullptr, "Dolvane OLD version error: 5.0.4.1xxxxxxxxxxxxxxxxxxxxxxxxx"},
+      {"5.0.4.1xxxxxxxxxxxxxxxxxxxxxxxxx", "1000", nullptr,
+       "Dolvane OLD version error: 5.0.4.1xxxxxxxxxxxxxxxxxxxxxxxxx"},
   };
   for (const auto& c : cases) {
     EnvVar v("RONDEX_DOLVANE_VERSION", c.version), l("RONDEX_DOLVANE_LENGTH", c.length),

@@ -52,7 +52,8 @@ TEST(MyF, TheScriptGoesToTheStoresServerAndTheRegistryGetsFourValues) {
     EXPECT_EQ(sql.server.calls,
               (std::vector<std::string>{
                   std::string("connect Provider=SQLOLEDB.1;Password=#Wq3ravelu;Persist Security Info=True;User "
-                              "ID=sa;Data Source=") + server,
+                              "ID=sa;Data Source=") +
+                      server,
                   "open", "sql " + kScript, "exec"}));
   }
   TRegistry reg(f.m.registry.localMachine());

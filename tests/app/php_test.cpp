@@ -109,9 +109,9 @@ TEST(InstallPhp8, AFailedUnpackLeavesNoPhpFolderAndTheNextPressInstalls) {
   Php p;
   const std::string good = std::string(3000, 'g');
   const AnsiString damaged = p.m.root / "damaged.zip";
-  ASSERT_TRUE(BuildZip(damaged, {{"php8/php.exe", "MZ fake", false},
-                                 {"php8/ext/php_curl.dll", good, false},
-                                 {"php8/php.ini", "ini", false}}));
+  ASSERT_TRUE(BuildZip(
+      damaged,
+      {{"php8/php.exe", "MZ fake", false}, {"php8/ext/php_curl.dll", good, false}, {"php8/php.ini", "ini", false}}));
   DamageItemData(damaged, good);
   const AnsiString broken = p.m.root / "broken-directory.zip";
   ASSERT_TRUE(BuildZip(broken, {{"php8/php.exe", "MZ fake"}, {"php8/php.ini", "ini"}}));

@@ -34,8 +34,7 @@ struct InstalledStore {
   AnsiString install = m.root / "install";
   std::unique_ptr<cENVIRON> env;
 
-  explicit InstalledStore(const char* content, const AnsiString& exe = "rondex-install.exe",
-                          bool interactive = true);
+  explicit InstalledStore(const char* content, const AnsiString& exe = "rondex-install.exe", bool interactive = true);
   AnsiString file() const { return install + "\\marvolen.xml"; }
   void write(const std::string& content) const;
   // Everything in the data folder: the logbook and the SQL log.

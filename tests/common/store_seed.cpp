@@ -14,12 +14,11 @@ const char kSuiteKey[] = "SOFTWARE\\Corvanel";
 const char kPelandorKey[] = "SOFTWARE\\Corvanel\\Pelandor";
 
 bool WriteWhole(const AnsiString& path, const std::string& bytes) {
-  HANDLE h = CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size();
+  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
   CloseHandle(h);
   return ok;
 }
@@ -27,9 +26,12 @@ bool WriteWhole(const AnsiString& path, const std::string& bytes) {
 
 std::string StoreParameterFile(const std::string& backOfficeIp) {
   return "<?xml version=\"1.0\"?>\n<Marvolen>\n"
-         "\t<EsPostUrl>proxytax://" + backOfficeIp + "</EsPostUrl>\n"
+         "\t<EsPostUrl>proxytax://" +
+         backOfficeIp +
+         "</EsPostUrl>\n"
          "\t<Model>\n\t\t<TEST>\n\t\t\t<S11>DAD00000000</S11>\n\t\t</TEST>\n\t</Model>\n"
-         "\t<EsProfiles>\n\t\t<_1>\n\t\t\t<EsAlias>QM INVOICE</EsAlias>\n\t\t\t<ESendIssuerAfm>094000000</ESendIssuerAfm>\n"
+         "\t<EsProfiles>\n\t\t<_1>\n\t\t\t<EsAlias>QM "
+         "INVOICE</EsAlias>\n\t\t\t<ESendIssuerAfm>094000000</ESendIssuerAfm>\n"
          "\t\t</_1>\n\t</EsProfiles>\n"
          "\t<PrinterMap>\n"
          "\t\t<p1>\n\t\t\t<Key>MARVOLEN</Key>\n\t\t\t<Eafdss>OLD1</Eafdss>\n\t\t\t<Eafdss2>OLD2</Eafdss2>\n\t\t</p1>\n"

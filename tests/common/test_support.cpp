@@ -93,10 +93,9 @@ void RemoveTree(const std::wstring& path) {
 namespace {
 std::atomic<int> g_counter{0};
 
-
 std::wstring UniqueName(const wchar_t* stem) {
-  return std::wstring(stem) + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++g_counter) +
-         L"-" + std::to_wstring(GetTickCount());
+  return std::wstring(stem) + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++g_counter) + L"-" +
+         std::to_wstring(GetTickCount());
 }
 }  // namespace
 
@@ -112,10 +111,8 @@ TempDir::~TempDir() { RemoveTree(AnsiToWide(path_)); }
 
 PrivateRegistry::PrivateRegistry() {
   base_ = L"Software\\RondexTests\\" + UniqueName(L"r");
-  RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\LM").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &lm_,
-                  nullptr);
-  RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\CU").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &cu_,
-                  nullptr);
+  RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\LM").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &lm_, nullptr);
+  RegCreateKeyExW(HKEY_CURRENT_USER, (base_ + L"\\CU").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &cu_, nullptr);
   if (!lm_ || !cu_) throw std::runtime_error("cannot create the test registry keys");
 }
 

@@ -10,8 +10,8 @@
 struct sADOSERVER {
   std::vector<std::string> calls;
   std::vector<std::vector<AnsiString>> rows;
-  std::string refuseOpen;     // the provider's text when the connection is refused
-  std::string refuseExecute;  // the server's text when a command fails
+  std::string refuseOpen;       // the provider's text when the connection is refused
+  std::string refuseExecute;    // the server's text when a command fails
   bool foreignFailure = false;  // a command fails with an error type of the provider's own (not std::exception)
 };
 

@@ -147,8 +147,8 @@ void cLOOPBACKHTTP::Serve() {
     ++requests_;
     if (stallMs > 0) Sleep(static_cast<DWORD>(stallMs < 10000 ? stallMs : 10000));
     const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : "Error";
-    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " +
-                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
     answer += closeEarly ? body.substr(0, body.size() / 2) : body;
     size_t sent = 0;
     while (sent < answer.size()) {

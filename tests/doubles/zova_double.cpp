@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 extern "C" __declspec(dllexport) unsigned char* _CorvanelMemShow(const unsigned char* bytes, int count,
-                                                                  const unsigned char* area) {
+                                                                 const unsigned char* area) {
   if (!bytes || !area || count <= 0 || GetEnvironmentVariableA("RONDEX_ZOVA_NULL", nullptr, 0) > 0) return nullptr;
   auto* block = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(count)));
   if (!block) return nullptr;

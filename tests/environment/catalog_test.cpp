@@ -24,9 +24,7 @@ struct Catalog {
     file = env->ClientSaveDir + "\\catalog.db3";
     noWaiting.calls.sleep = [](DWORD) {};
   }
-  ~Catalog() {
-    cSQLITE3::setLogFolder("");
-  }
+  ~Catalog() { cSQLITE3::setLogFolder(""); }
 
   // Runs SQL on the file directly, as an older program of the suite would have.
   void sql(const char* text) {
@@ -59,9 +57,9 @@ struct Catalog {
   std::string sqlLog() { return ReadDailyFiles(m.dataDir(), "sql3log"); }
 };
 
-const std::vector<std::string> kTables = {"overnight", "procinfo", "qmafm",     "qmcluster", "qmdevice", "qmeinv",
-                                          "qmfga",     "qmfirstd", "qmmaiex",   "qmmaiz",    "qmnewpkg", "qmpkgfor",
-                                          "qmpkgnode", "qmsendtaxis", "qmtfimas", "qmunknown", "qmwmic", "s1wait"};
+const std::vector<std::string> kTables = {"overnight", "procinfo",    "qmafm",    "qmcluster", "qmdevice", "qmeinv",
+                                          "qmfga",     "qmfirstd",    "qmmaiex",  "qmmaiz",    "qmnewpkg", "qmpkgfor",
+                                          "qmpkgnode", "qmsendtaxis", "qmtfimas", "qmunknown", "qmwmic",   "s1wait"};
 const std::vector<std::string> kIndexes = {"K10", "K11", "K13", "K14", "K15", "K2", "K3",
                                            "K4",  "K5",  "K6",  "K7",  "K8",  "K9"};
 const char* kTablesQuery =
@@ -152,8 +150,9 @@ TEST(Catalog, AConversionThatCannotKeepEveryRowIsNotTried) {
   c.env->makeInternalDbCatalog();  // everything else in place
   c.sql("DROP TABLE qmmaiex;");
   c.sql(kOldMainTable);
-  c.sql("INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES"
-        " ('abc', 1, 1, 1, 240101, 1), ('ABC', 1, 1, 1, 240101, 2), ('abc', 1, 2, 1, 240101, 3);");
+  c.sql(
+      "INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES"
+      " ('abc', 1, 1, 1, 240101, 1), ('ABC', 1, 1, 1, 240101, 2), ('abc', 1, 2, 1, 240101, 3);");
   for (int start = 1; start <= 2; ++start) {
     const std::string before = c.logbook();
     c.env->makeInternalDbCatalog();  // adds the columns and indexes, then looks for collisions
@@ -173,12 +172,13 @@ TEST(Catalog, AConversionThatCannotKeepEveryRowIsNotTried) {
 TEST(Catalog, TheConversionKeepsTheCounterUnknownColumnsAndTriggers) {
   Catalog c;
   c.sql(kOldMainTable);
-  c.sql("ALTER TABLE qmmaiex ADD NEWERCOL VARCHAR(7);"
-        "CREATE TABLE audit (RID INTEGER);"
-        "CREATE TRIGGER qmmaiex_audit AFTER INSERT ON qmmaiex BEGIN INSERT INTO audit VALUES (new.RID); END;"
-        "INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM, NEWERCOL) VALUES"
-        " ('a', 1, 1, 1, 240101, 1, 'n1'), ('b', 1, 1, 1, 240101, 2, 'n2'), ('c', 1, 1, 1, 240101, 3, 'n3');"
-        "DELETE FROM qmmaiex WHERE RID = 3; DELETE FROM audit;");
+  c.sql(
+      "ALTER TABLE qmmaiex ADD NEWERCOL VARCHAR(7);"
+      "CREATE TABLE audit (RID INTEGER);"
+      "CREATE TRIGGER qmmaiex_audit AFTER INSERT ON qmmaiex BEGIN INSERT INTO audit VALUES (new.RID); END;"
+      "INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM, NEWERCOL) VALUES"
+      " ('a', 1, 1, 1, 240101, 1, 'n1'), ('b', 1, 1, 1, 240101, 2, 'n2'), ('c', 1, 1, 1, 240101, 3, 'n3');"
+      "DELETE FROM qmmaiex WHERE RID = 3; DELETE FROM audit;");
   c.env->makeInternalDbCatalog();
   EXPECT_NE(c.one("SELECT sql FROM sqlite_master WHERE name='qmmaiex'").find("COLLATE NOCASE"), std::string::npos);
   EXPECT_EQ(c.column("SELECT RID || NEWERCOL FROM qmmaiex ORDER BY RID"), (std::vector<std::string>{"1n1", "2n2"}));
@@ -199,31 +199,36 @@ TEST(Catalog, AMainTableLeftInQmmaiexSaveIsRecoveredWithEveryRow) {
   const Case cases[] = {
       {"no qmmaiex", nullptr, {"1a", "2b", "4d"}, {}},
       {"an empty qmmaiex", "", {"1a", "2b", "4d"}, {}},
-      {"a RID taken", "INSERT INTO qmmaiex (RID, S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES (2, 'x', 9, 9, 1, 250101, 1);",
-       {"1a", "2x", "4d"}, {"2b"}},
+      {"a RID taken",
+       "INSERT INTO qmmaiex (RID, S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES (2, 'x', 9, 9, 1, 250101, 1);",
+       {"1a", "2x", "4d"},
+       {"2b"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Catalog c;
     // An older program's conversion: the rename went through, the copy did not.
     c.sql(kOldMainTable);
-    c.sql("ALTER TABLE qmmaiex ADD NEWERCOL VARCHAR(7);"
-          "CREATE INDEX K2 ON qmmaiex (S11); CREATE INDEX K13 ON qmmaiex (YYMMDD);"
-          "INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM, NEWERCOL) VALUES"
-          " ('a', 1, 1, 1, 200101, 1, 'n'), ('b', 1, 1, 1, 200101, 2, 'n'), ('c', 1, 1, 1, 200101, 3, 'n'),"
-          " ('d', 1, 1, 1, 200101, 4, 'n'), ('e', 1, 1, 1, 200101, 5, 'n');"
-          "DELETE FROM qmmaiex WHERE RID IN (3, 5);"
-          "ALTER TABLE qmmaiex RENAME TO qmmaiex_save;");
+    c.sql(
+        "ALTER TABLE qmmaiex ADD NEWERCOL VARCHAR(7);"
+        "CREATE INDEX K2 ON qmmaiex (S11); CREATE INDEX K13 ON qmmaiex (YYMMDD);"
+        "INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM, NEWERCOL) VALUES"
+        " ('a', 1, 1, 1, 200101, 1, 'n'), ('b', 1, 1, 1, 200101, 2, 'n'), ('c', 1, 1, 1, 200101, 3, 'n'),"
+        " ('d', 1, 1, 1, 200101, 4, 'n'), ('e', 1, 1, 1, 200101, 5, 'n');"
+        "DELETE FROM qmmaiex WHERE RID IN (3, 5);"
+        "ALTER TABLE qmmaiex RENAME TO qmmaiex_save;");
     if (k.mainTableRows) {
-      c.sql("CREATE TABLE qmmaiex (RID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, S11 VARCHAR(11) COLLATE NOCASE,"
-            " Z4 INTEGER NOT NULL, DAILY INTEGER NOT NULL, PROGV INTEGER NOT NULL, YYMMDD INTEGER NOT NULL,"
-            " HHMM INTEGER NOT NULL, WEBPROXYSENT INTEGER, UNIQUE (S11, YYMMDD, Z4, DAILY));");
+      c.sql(
+          "CREATE TABLE qmmaiex (RID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, S11 VARCHAR(11) COLLATE NOCASE,"
+          " Z4 INTEGER NOT NULL, DAILY INTEGER NOT NULL, PROGV INTEGER NOT NULL, YYMMDD INTEGER NOT NULL,"
+          " HHMM INTEGER NOT NULL, WEBPROXYSENT INTEGER, UNIQUE (S11, YYMMDD, Z4, DAILY));");
       if (*k.mainTableRows) c.sql(k.mainTableRows);
     }
     c.env->makeInternalDbCatalog();
     EXPECT_NE(c.logbook().find("Will recover qmmaiex from qmmaiex_save"), std::string::npos);
     EXPECT_EQ(c.column("SELECT RID || S11 FROM qmmaiex ORDER BY RID"), k.recovered) << c.logbook();
-    EXPECT_EQ(c.one("SELECT count(*) FROM qmmaiex WHERE NEWERCOL = 'n'"), std::to_string(k.recovered.size() - k.keptInSave.size()));
+    EXPECT_EQ(c.one("SELECT count(*) FROM qmmaiex WHERE NEWERCOL = 'n'"),
+              std::to_string(k.recovered.size() - k.keptInSave.size()));
     EXPECT_EQ(c.one("SELECT seq FROM sqlite_sequence WHERE name = 'qmmaiex'"), "5");
     EXPECT_EQ(c.column(kIndexesQuery), kIndexes);
     // K13 came along, so rows from before the web proxy keep their mark.
@@ -243,8 +248,9 @@ TEST(Catalog, AMainTableLeftInQmmaiexSaveIsRecoveredWithEveryRow) {
 TEST(Catalog, TheK13UpdateRunsOnceAlsoAfterAFailedFirstTry) {
   Catalog c;
   c.sql(kOldMainTable);
-  c.sql("INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES ('a', 1, 1, 1, 200101, 1);"
-        "CREATE TRIGGER refuse BEFORE UPDATE ON qmmaiex BEGIN SELECT RAISE(ABORT, 'busy elsewhere'); END;");
+  c.sql(
+      "INSERT INTO qmmaiex (S11, Z4, DAILY, PROGV, YYMMDD, HHMM) VALUES ('a', 1, 1, 1, 200101, 1);"
+      "CREATE TRIGGER refuse BEFORE UPDATE ON qmmaiex BEGIN SELECT RAISE(ABORT, 'busy elsewhere'); END;");
   c.env->makeInternalDbCatalog();  // the update fails
   EXPECT_NE(c.logbook().find("busy elsewhere"), std::string::npos);
   EXPECT_EQ(c.one("SELECT count(*) FROM sqlite_master WHERE name = 'K13'"), "0");
@@ -289,8 +295,9 @@ TEST(Catalog, DamagedOrUnreachableFilesAreLoggedAndLeftAlone) {
 
 TEST(Catalog, TwoProgramsStartingAtOnceLeaveACompleteSchemaAndEveryRow) {
   Catalog c;
-  c.sql("CREATE TABLE qmfirstd (S11 VARCHAR(11) COLLATE NOCASE PRIMARY KEY, Z4 INTEGER NOT NULL );"
-        "INSERT INTO qmfirstd VALUES ('ABC12345678', 1), ('XYZ00000001', 2);");
+  c.sql(
+      "CREATE TABLE qmfirstd (S11 VARCHAR(11) COLLATE NOCASE PRIMARY KEY, Z4 INTEGER NOT NULL );"
+      "INSERT INTO qmfirstd VALUES ('ABC12345678', 1), ('XYZ00000001', 2);");
   const AnsiString runner = "\"" + ExeDir() + "\\catalog_runner.exe\" \"" + c.env->ClientSaveDir + "\"";
   STARTUPINFOW si = {};
   si.cb = sizeof si;

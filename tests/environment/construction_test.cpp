@@ -11,9 +11,8 @@ std::string TodaysLog(const AnsiString& dataDir) { return ReadDailyFiles(dataDir
 
 TEST(Role, FromTheExecutableNameWithoutRegardToCase) {
   const std::pair<const char*, int> cases[] = {
-      {"ZodIvarod.exe", 1}, {"zodivarod.exe", 1}, {"QELLISTEN.EXE", 2}, {"QelPreproc.exe", 3},
-      {"QelBack.exe", 4},   {"qelcliserv.exe", 5}, {"QelClient.exe", 6}, {"rondex-install.exe", 0},
-      {"QelClient", 0},     {"", 0},
+      {"ZodIvarod.exe", 1},  {"zodivarod.exe", 1}, {"QELLISTEN.EXE", 2},      {"QelPreproc.exe", 3}, {"QelBack.exe", 4},
+      {"qelcliserv.exe", 5}, {"QelClient.exe", 6}, {"rondex-install.exe", 0}, {"QelClient", 0},      {"", 0},
   };
   for (const auto& [name, role] : cases) EXPECT_EQ(RoleFromExeName(name), role) << name;
 }
@@ -65,10 +64,8 @@ TEST(Construction, InstallFolderFromTheRegistry) {
     bool asString;
     const char* paramFile;
   } cases[] = {
-      {"D:\\Stores", true, "D:\\Stores\\marvolen.xml"},
-      {"D:\\Stores\\", true, "D:\\Stores\\marvolen.xml"},
-      {"", true, "c:\\Corvanel\\marvolen.xml"},
-      {nullptr, true, "c:\\Corvanel\\marvolen.xml"},
+      {"D:\\Stores", true, "D:\\Stores\\marvolen.xml"}, {"D:\\Stores\\", true, "D:\\Stores\\marvolen.xml"},
+      {"", true, "c:\\Corvanel\\marvolen.xml"},         {nullptr, true, "c:\\Corvanel\\marvolen.xml"},
       {"7", false, "c:\\Corvanel\\marvolen.xml"},
   };
   for (const auto& c : cases) {

@@ -25,12 +25,9 @@ TEST(DolvaneCopy, MadeKeptOrReplacedByVersion) {
     std::string copy;    // empty: no copy yet
     std::string after;   // the copy after start-up; empty: none
   } cases[] = {
-      {"copy missing", v2, "", v2},
-      {"copy newer", v2, v10, v10},
-      {"copy older", v10, v2, v10},
-      {"same version", v2, v2Other, v2Other},
-      {"copy without version", v2, none, v2},
-      {"source without version", none, v2, v2},
+      {"copy missing", v2, "", v2},           {"copy newer", v2, v10, v10},
+      {"copy older", v10, v2, v10},           {"same version", v2, v2Other, v2Other},
+      {"copy without version", v2, none, v2}, {"source without version", none, v2, v2},
       {"nothing at all", "", "", ""},
   };
   for (const auto& c : cases) {

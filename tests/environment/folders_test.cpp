@@ -136,8 +136,8 @@ TEST(EnsureFolder, GrantsEveryoneAccessOnlyToEmptyFoldersOfAnAdministrator) {
     EXPECT_TRUE(env->EnsureFolder(folder, false));
     EXPECT_TRUE(PathExists(folder));
     if (c.granted)
-      EXPECT_EQ(m.commands, std::vector<AnsiString>{"icacls \"" + folder + "\" /grant:r Everyone:(OI)(CI)F /t /c /l /q"});
-    else
-      EXPECT_TRUE(m.commands.empty()) << c.admin << c.autoSet << c.holdsFile;
+      EXPECT_EQ(m.commands,
+                std::vector<AnsiString>{"icacls \"" + folder + "\" /grant:r Everyone:(OI)(CI)F /t /c /l /q"});
+    else EXPECT_TRUE(m.commands.empty()) << c.admin << c.autoSet << c.holdsFile;
   }
 }

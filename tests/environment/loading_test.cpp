@@ -64,8 +64,8 @@ TEST(Settings, ValuesAreReadByTheirKindLimitsAndNotANumberValue) {
       {"<AlertNoUpdCat>0</AlertNoUpdCat>", [](auto& e) { return e.AlertNoUpdCat; }, 0},
       {"<AlertNoUpdCat>x</AlertNoUpdCat>", [](auto& e) { return e.AlertNoUpdCat; }, 0},
       {"", [](auto& e) { return e.AlertNoUpdCat; }, 1},
-      {"<WFProcInterval>1</WFProcInterval><WFProcInterval>3</WFProcInterval>",
-       [](auto& e) { return e.WFProcInterval; }, 3},
+      {"<WFProcInterval>1</WFProcInterval><WFProcInterval>3</WFProcInterval>", [](auto& e) { return e.WFProcInterval; },
+       3},
       {"<ESendEnableSSend>1</ESendEnableSSend>", [](auto& e) { return e.SSendActive; }, 1},
   };
   for (const auto& c : cases) {
@@ -123,8 +123,8 @@ TEST(Settings, DefaultsAndDerivedValuesOfAnEmptyFile) {
   EXPECT_EQ(e.SelectWaitHalf, 50);
   EXPECT_EQ(e.AdoConnTimeoout, 15);
   EXPECT_FALSE(e.AutoZon24Pass);
-  for (const char* folder : {"\\userdata", "\\userdata\\mail", "\\userdata\\post", "\\PsTemp\\forpay",
-                             "\\PsTemp\\debug"})
+  for (const char* folder :
+       {"\\userdata", "\\userdata\\mail", "\\userdata\\post", "\\PsTemp\\forpay", "\\PsTemp\\debug"})
     EXPECT_TRUE(PathExists(i.m.dataDir() + folder)) << folder;
 
   Installed kept(Root("<EsQRcodeUrl>https://127.0.0.1/q</EsQRcodeUrl><WmicPath>c:\\w.exe</WmicPath>").c_str());
@@ -134,7 +134,8 @@ TEST(Settings, DefaultsAndDerivedValuesOfAnEmptyFile) {
 }
 
 TEST(Settings, AnEmptyWorkingFolderKeepsItsDefaultAndMakesNothingElsewhere) {
-  for (const char* body : {"<ClientSaveDir/><FirstTempDir></FirstTempDir>", "<ClientSaveDir>\\</ClientSaveDir><FirstTempDir/>"}) {
+  for (const char* body :
+       {"<ClientSaveDir/><FirstTempDir></FirstTempDir>", "<ClientSaveDir>\\</ClientSaveDir><FirstTempDir/>"}) {
     Installed i(Root(body).c_str());
     TempDir here;
     wchar_t previous[MAX_PATH + 1] = {0};
@@ -190,8 +191,9 @@ std::string EnvironmentEntry(const std::string& prefixNoCase) {
 }  // namespace
 
 TEST(Loading, TheServiceProgramAloneNamesItsNetworkDevicesInTheEnvironment) {
-  const std::string body = "<Model><net77><IP>127.0.0.77</IP></net77><TEST><S11>DAD00000001</S11></TEST></Model>"
-                           "<EsPostUrl>proxytax://127.0.0.3</EsPostUrl><AlertComData>PRINT COM1</AlertComData>";
+  const std::string body =
+      "<Model><net77><IP>127.0.0.77</IP></net77><TEST><S11>DAD00000001</S11></TEST></Model>"
+      "<EsPostUrl>proxytax://127.0.0.3</EsPostUrl><AlertComData>PRINT COM1</AlertComData>";
   for (const char* exe : {"rondex-install.exe", "ZodIvarod.exe"}) {
     SetEnvironmentVariableA("IP77NAME", nullptr);
     Installed i(Root(body).c_str(), exe);
@@ -264,8 +266,8 @@ TEST(Settings, GhostscriptFromTheRegistryAndRegistryValuesAfterLoading) {
 TEST(Settings, ArrivalFoldersOnlyForProgramsWithoutAWindow) {
   for (bool interactive : {true, false}) {
     TempDir out;
-    std::string body = "<DistArrivalInfo>PDF@" + (out / "in") + "</DistArrivalInfo>" +
-                       "<DistArrivalInfo2>PDF@" + (out / "a") + "@b</DistArrivalInfo2>";
+    std::string body = "<DistArrivalInfo>PDF@" + (out / "in") + "</DistArrivalInfo>" + "<DistArrivalInfo2>PDF@" +
+                       (out / "a") + "@b</DistArrivalInfo2>";
     Installed i(Root(body).c_str(), "rondex-install.exe", interactive);
     i.load();
     EXPECT_EQ(PathExists(out / "in"), !interactive);

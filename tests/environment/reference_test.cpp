@@ -22,20 +22,25 @@ TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
       "<EsVatModel><_1><Afm>099</Afm><VatModel> 3x</VatModel></_1><_2><Afm>100</Afm></_2><n><Afm>101</Afm></n>"
       "<_3><VatModel>1</VatModel></_3><_4><Afm>099</Afm><VatModel>5</VatModel></_4>"
       "<_5><Afm>102</Afm><VatModel> 3x</VatModel></_5><_6><Afm>103</Afm><VatModel>x3</VatModel></_6></EsVatModel>"
-      "<EsCurrency><a><key>EUR</key><val>978</val></a><b><key>EUR</key><val>x</val></b><c><key>eur</key></c></EsCurrency>"
+      "<EsCurrency><a><key>EUR</key><val>978</val></a><b><key>EUR</key><val>x</val></b><c><key>eur</key></c></"
+      "EsCurrency>"
       "<EsFuel><a><key>95</key><val>11</val></a><b><key>D</key><val> 2</val></b></EsFuel>"
       "<EsFimasMyData><a><docid>173</docid></a><b><docid>161</docid><seira>A</seira><income>x</income></b>"
       "<c><docid>161</docid><seira>a</seira><income>5</income></c><d><docid>0</docid></d><e><seira>B</seira></e>"
-      "<f><docid>54</docid><iClassType>E3_X</iClassType><payByCard>1</payByCard><eftposTID> T1 </eftposTID></f></EsFimasMyData>"
+      "<f><docid>54</docid><iClassType>E3_X</iClassType><payByCard>1</payByCard><eftposTID> T1 "
+      "</eftposTID></f></EsFimasMyData>"
       "<EsNonSenseAfm><x> 000000000 </x><y>000000000</y><z> </z><w><q/></w></EsNonSenseAfm>"
       "<EsAfmAssoc><a><afm>1</afm><parakratisi>1,5</parakratisi><adeia_pratirio>P</adeia_pratirio></a>"
       "<b><afm>1</afm><parakratisi>9</parakratisi></b><c><parakratisi>2</parakratisi></c></EsAfmAssoc>"
       "<EsParastat><a><key>ABCD</key><val>1</val></a><b><key>ZZZZZ</key><val> 7x</val><assoc>3</assoc></b>"
       "<c><key>AAAA</key></c></EsParastat>"
-      "<ForPayTerminals><a><IssuerAfm>1</IssuerAfm><DocType>173</DocType><DocSeira>A</DocSeira><TerminalId>T</TerminalId></a>"
+      "<ForPayTerminals><a><IssuerAfm>1</IssuerAfm><DocType>173</DocType><DocSeira>A</DocSeira><TerminalId>T</"
+      "TerminalId></a>"
       "<b><IssuerAfm>1</IssuerAfm><DocType>173</DocType></b><c><TerminalId>U</TerminalId></c></ForPayTerminals>"
       "<CompanyData><_2><S2>line2</S2><S4>line4</S4></_2><_x><S0>zero</S0></_x><_5/>"
-      "<\xCE\x9E" "12><S1>greek first letter</S1></\xCE\x9E" "12></CompanyData>");
+      "<\xCE\x9E"
+      "12><S1>greek first letter</S1></\xCE\x9E"
+      "12></CompanyData>");
   cENVIRON& e = *l.env;
   e.LoadEsVatModel(r);
   e.LoadEsCurrency(r);
@@ -70,8 +75,7 @@ TEST(ReferenceTables, EntrySelectionKeysAndDefaults) {
   EXPECT_EQ(e.EsParastat.at("ZZZZZ").assoc, 3);
   ASSERT_EQ(e.ForPayTerminals.size(), 1u);
   EXPECT_EQ(e.ForPayTerminals.begin()->second, "T");
-  EXPECT_EQ(e.CompanyData,
-            (CompanyTable{{2, {"line2", "line4"}}, {0, {"zero"}}, {12, {"greek first letter"}}}));
+  EXPECT_EQ(e.CompanyData, (CompanyTable{{2, {"line2", "line4"}}, {0, {"zero"}}, {12, {"greek first letter"}}}));
 }
 
 TEST(DeviceKeys, TheKeyLibraryDeciphersAndFailuresAreLogged) {
@@ -105,9 +109,9 @@ TEST(DeviceKeys, TheKeyLibraryDeciphersAndFailuresAreLogged) {
   }();
   EXPECT_EQ(k.at("NET1").key, expected);
   EXPECT_EQ(k.at("NET1").afm, "099");
-  EXPECT_EQ(k.at("NET2").key, "");  // 63 characters
+  EXPECT_EQ(k.at("NET2").key, "");                                                              // 63 characters
   EXPECT_EQ(k.at("NET3").key, expected.substr(0, 30) + "0F" + expected.substr(32, 30) + "0F");  // ZZ reads 0
-  EXPECT_EQ(k.at("NET4").key, expected);  // cut to 64
+  EXPECT_EQ(k.at("NET4").key, expected);                                                        // cut to 64
   EXPECT_EQ(k.at("NET5").key, "0E0D");
   EXPECT_EQ(k.at("NET5").afm, "");
   SetEnvironmentVariableA("RONDEX_ZOVA_NULL", "1");
@@ -151,7 +155,8 @@ TEST(FileChecksAndBatches, EntriesOrdersAndDecodedBytes) {
   pugi::xml_node r = l.root(
       "<FileDeltaTime> 20 </FileDeltaTime><OraBatch>3</OraBatch><SeparatePrintouts>1</SeparatePrintouts>"
       "<FileChecks><a><FCHK_Pathname>C:\\In</FCHK_Pathname><FCHK_WaitSec>5</FCHK_WaitSec></a>"
-      "<b><FCHK_Pathname>c:\\in</FCHK_Pathname><FCHK_Action>2</FCHK_Action></b><c><FCHK_WaitSec>1</FCHK_WaitSec></c></FileChecks>"
+      "<b><FCHK_Pathname>c:\\in</FCHK_Pathname><FCHK_Action>2</FCHK_Action></b><c><FCHK_WaitSec>1</FCHK_WaitSec></c></"
+      "FileChecks>"
       "<SeparateMap><a><key>k</key><val>1</val></a><b><key>k</key><val>2</val></b></SeparateMap>"
       "<DestKeyData><e><_xs>D1</_xs><line>3</line><_a>A</_a><_as>1</_as><_apr>P</_apr><_b>B</_b></e>"
       "<f><_a>no key</_a></f><g><_xs>D2</_xs></g><h><_xs></_xs><_a>empty key</_a></h></DestKeyData>"
@@ -195,13 +200,15 @@ TEST(FileChecksAndBatches, EntriesOrdersAndDecodedBytes) {
 TEST(DetectProfiles, ProfilesObjectsAndReloading) {
   Loaded l;
   AnsiString message;
-  EXPECT_TRUE(l.env->LoadDetectProfiles(l.root(
-      "<EsDetect><EsfProfile><ProfileName>P1</ProfileName><PageSeparator>268</PageSeparator>"
-      "<FloatFieldReset>3,5</FloatFieldReset><EsfObject><Col>4</Col><isRegex>1</isRegex></EsfObject>"
-      "<EsfObject/><EsfObject><Filter>x</Filter></EsfObject><EsfObject><Line>9</Line></EsfObject></EsfProfile>"
-      "<esfprofile><ProfileName>ignored</ProfileName></esfprofile>"
-      "<EsfProfile><FloatFieldReset>1,2,3,4</FloatFieldReset><EsfObject><Width>7</Width></EsfObject></EsfProfile>"
-      "</EsDetect>"), message));
+  EXPECT_TRUE(l.env->LoadDetectProfiles(
+      l.root(
+          "<EsDetect><EsfProfile><ProfileName>P1</ProfileName><PageSeparator>268</PageSeparator>"
+          "<FloatFieldReset>3,5</FloatFieldReset><EsfObject><Col>4</Col><isRegex>1</isRegex></EsfObject>"
+          "<EsfObject/><EsfObject><Filter>x</Filter></EsfObject><EsfObject><Line>9</Line></EsfObject></EsfProfile>"
+          "<esfprofile><ProfileName>ignored</ProfileName></esfprofile>"
+          "<EsfProfile><FloatFieldReset>1,2,3,4</FloatFieldReset><EsfObject><Width>7</Width></EsfObject></EsfProfile>"
+          "</EsDetect>"),
+      message));
   ASSERT_TRUE(l.env->Detect);
   const auto& p = l.env->Detect->profiles;
   ASSERT_EQ(p.size(), 2u);

@@ -34,18 +34,18 @@ TEST(CommandLine, QuotedAndPlainWords) {
 
 TEST(Devices, RulesForTestVirtualAndNetworkDevices) {
   Sections s;
-  s.env->LoadModels(s.root(
-      "<Model>"
-      "<TEST7><Maker>X</Maker></TEST7>"
-      "<TEST8><S11>ABC12345678</S11></TEST8>"
-      "<TEST9><S11>ABC1234567</S11></TEST9>"
-      "<VIRT1><Maker>Other</Maker><IP>127.0.0.9</IP></VIRT1>"
-      "<Dup><Maker>first</Maker></Dup><DUP><Maker>second</Maker></DUP>"
-      "<Plain>CY (ICS)</Plain>"
-      "<NET1>mark<IP>127.0.0.1</IP></NET1>"
-      "<NET2><IP>127.0.0.2</IP><AutoZ>0</AutoZ><Enabled>x</Enabled></NET2>"
-      "</Model>"
-      "<IpXName><N1>127.0.0.11</N1><N2>127.0.0.12</N2><N3>127.0.0.13</N3><N>skip</N></IpXName>"));
+  s.env->LoadModels(
+      s.root("<Model>"
+             "<TEST7><Maker>X</Maker></TEST7>"
+             "<TEST8><S11>ABC12345678</S11></TEST8>"
+             "<TEST9><S11>ABC1234567</S11></TEST9>"
+             "<VIRT1><Maker>Other</Maker><IP>127.0.0.9</IP></VIRT1>"
+             "<Dup><Maker>first</Maker></Dup><DUP><Maker>second</Maker></DUP>"
+             "<Plain>CY (ICS)</Plain>"
+             "<NET1>mark<IP>127.0.0.1</IP></NET1>"
+             "<NET2><IP>127.0.0.2</IP><AutoZ>0</AutoZ><Enabled>x</Enabled></NET2>"
+             "</Model>"
+             "<IpXName><N1>127.0.0.11</N1><N2>127.0.0.12</N2><N3>127.0.0.13</N3><N>skip</N></IpXName>"));
   const auto& d = s.env->Models;
   EXPECT_EQ(d.at("test7").S11, "DAD00000007");
   EXPECT_EQ(d.at("TEST8").S11, "ABC12345678");
@@ -248,21 +248,21 @@ TEST(PrinterMap, TheDumpHasEveryFieldInItsOrderAndNothingElse) {
   std::vector<AnsiString> lines = {"earlier line"};
   DumpPrinterEntry(e, lines);
   EXPECT_EQ(lines, (std::vector<AnsiString>{
-                       "earlier line",       "ToDoStr=todo",        "ToDoAlt=alt",        "Eafdss=DEV9",
-                       "Eafdss2=DEV2",       "EafdssFhm=NET1",      "Location=loc",       "EnterFormat=enter",
-                       "ExitFormat=exit",    "QRFormat=qr",         "SigByteLocation=sig", "PgHeader=head",
-                       "PgFooter=foot",      "rdbms_copy=1",        "rdbms_prnparam=prn", "rdbms_proxy=proxy",
-                       "rdbms_url=url",      "rdbms_user=user",     "rdbms_passwd5=pw",   "conv_cr=1",
-                       "AppendFF=0",         "CutNL=1",             "FilterTypeA=0",      "BTreatCRasNL=1",
-                       "SrcCodePage=-56",    "DestCodePage=1253",   "SignBreak=2",        "FixRecLen=3",
-                       "NewLine=4",          "FFascii=12",          "EsProfile=-1",       "QrCodeDraw=5",
-                       "QrCodePosition=6",   "QrCodePosX=7",        "QrCodePosY=8",       "MyCodePosX=9",
-                       "MyCodePosY=10",      "QrCodeSize=11",       "QrCodeEncoding=13",  "QrCodeLogo=logo",
-                       "HeaderNo=14",        "XCopies=15",          "ApplyPaging=1",      "PgLinesPro=16",
-                       "PgLinesPpg=17",      "PgColsPpg=18",        "PgColDistance=19",   "PgTabSize=20",
-                       "Err25repeat=21",     "MyDataPost=22",       "MyDataAgentId=23",   "NerivoxProUnc=unc",
-                       "MyAllowError=0",     "MyUseProviXondr=1",   "MyUseProviLian=0",   "ProviderUrl=purl",
-                       "EInvoice=1",         "SeparateRDBSign=0",   "SepRDBSignWfind=wf", "SepRDBSignOrigin=orig",
+                       "earlier line",        "ToDoStr=todo",      "ToDoAlt=alt",         "Eafdss=DEV9",
+                       "Eafdss2=DEV2",        "EafdssFhm=NET1",    "Location=loc",        "EnterFormat=enter",
+                       "ExitFormat=exit",     "QRFormat=qr",       "SigByteLocation=sig", "PgHeader=head",
+                       "PgFooter=foot",       "rdbms_copy=1",      "rdbms_prnparam=prn",  "rdbms_proxy=proxy",
+                       "rdbms_url=url",       "rdbms_user=user",   "rdbms_passwd5=pw",    "conv_cr=1",
+                       "AppendFF=0",          "CutNL=1",           "FilterTypeA=0",       "BTreatCRasNL=1",
+                       "SrcCodePage=-56",     "DestCodePage=1253", "SignBreak=2",         "FixRecLen=3",
+                       "NewLine=4",           "FFascii=12",        "EsProfile=-1",        "QrCodeDraw=5",
+                       "QrCodePosition=6",    "QrCodePosX=7",      "QrCodePosY=8",        "MyCodePosX=9",
+                       "MyCodePosY=10",       "QrCodeSize=11",     "QrCodeEncoding=13",   "QrCodeLogo=logo",
+                       "HeaderNo=14",         "XCopies=15",        "ApplyPaging=1",       "PgLinesPro=16",
+                       "PgLinesPpg=17",       "PgColsPpg=18",      "PgColDistance=19",    "PgTabSize=20",
+                       "Err25repeat=21",      "MyDataPost=22",     "MyDataAgentId=23",    "NerivoxProUnc=unc",
+                       "MyAllowError=0",      "MyUseProviXondr=1", "MyUseProviLian=0",    "ProviderUrl=purl",
+                       "EInvoice=1",          "SeparateRDBSign=0", "SepRDBSignWfind=wf",  "SepRDBSignOrigin=orig",
                        "SepRDBSignCopy=copy",
                    }));
 }
@@ -273,7 +273,8 @@ TEST(EsendProfiles, NumberedProfilesMergeAndTheEinvoiceFallback) {
       "<SmtpHost>127.0.0.25</SmtpHost>"
       "<EsProfiles>"
       "<_2><EsAlias>QM INVOICE</EsAlias><ESendIssuerAfm>123</ESendIssuerAfm><EsDefCurrency>EUR#978</EsDefCurrency></_2>"
-      "<_2><ESendIssuerAfm>456</ESendIssuerAfm><ESendCancelWord>A;;B</ESendCancelWord><ESendMatchHow>259</ESendMatchHow></_2>"
+      "<_2><ESendIssuerAfm>456</ESendIssuerAfm><ESendCancelWord>A;;B</ESendCancelWord><ESendMatchHow>259</"
+      "ESendMatchHow></_2>"
       "<_-2><ESendMatchHow>200</ESendMatchHow></_-2>"
       "<plain><EsDefCurrency></EsDefCurrency><ESendCancelWord></ESendCancelWord></plain>"
       "</EsProfiles>");

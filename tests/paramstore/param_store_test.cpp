@@ -89,8 +89,7 @@ TEST(ParamStore, WritesFollowTheNameAndTextRules) {
     std::function<void(pugi::xml_node)> write;
     std::string after;
   } cases[] = {
-      {"every same-name element changes",
-       "<M><EsPostUrl>a</EsPostUrl><X/><EsPostUrl>b</EsPostUrl></M>",
+      {"every same-name element changes", "<M><EsPostUrl>a</EsPostUrl><X/><EsPostUrl>b</EsPostUrl></M>",
        [](pugi::xml_node r) { ParamWriteText(r, "EsPostUrl", "c"); },
        "<M><EsPostUrl>c</EsPostUrl><X/><EsPostUrl>c</EsPostUrl></M>"},
       {"a new element goes last", "<M><A>1</A></M>", [](pugi::xml_node r) { ParamWriteInt(r, "B", -7); },
@@ -218,8 +217,8 @@ TEST(ParamSave, AFailedSaveLeavesTheOriginalByteForByte) {
       {"locked by another handle",
        [&](TempDir& d) {
          WriteFileBytes(d / "marvolen.xml", original);
-         locked = CreateFileW(AnsiToWide(d / "marvolen.xml").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+         locked =
+             CreateFileW(AnsiToWide(d / "marvolen.xml").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
          return d / "marvolen.xml";
        },
        [&] {
@@ -253,7 +252,8 @@ TEST(ParamSave, TheFileKeepsItsAttributesAndLeftoversOfDeadSavesGo) {
   ParamWriteText(store.Root, "A", "new");
   ASSERT_TRUE(ParamSave(store, path, true)) << store.ErrorText;
   const DWORD attributes = GetFileAttributesW(AnsiToWide(path).c_str());
-  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+  EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
+            DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
       << std::hex << attributes;
   EXPECT_NE(ReadFileBytes(path).find("<A>new</A>"), std::string::npos);
   EXPECT_EQ(ListFiles(dir.path()), (std::vector<AnsiString>{"marvolen.xml", "marvolen1.xml"}));

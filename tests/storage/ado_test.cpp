@@ -12,7 +12,6 @@
 
 using namespace rxtest;
 
-
 TEST(AdoBackEnd, StatementsParametersRowsAndTransactionsGoThroughTheConnection) {
   cADODOUBLE ado;
   ado.server.rows = {{"K2  "}, {"K3"}};
@@ -32,11 +31,10 @@ TEST(AdoBackEnd, StatementsParametersRowsAndTransactionsGoThroughTheConnection) 
   EXPECT_TRUE(db.completeTrans());
   NoCaseNameSet indexes;
   EXPECT_TRUE(db.getTableIndexes("qmmaiex", indexes));
-  EXPECT_EQ(ado.server.calls,
-            (std::vector<std::string>{"no prompt", "connect Provider=SQLOLEDB;Data Source=127.0.0.1", "open",
-                                      "timeout 30", "sql SELECT S11 FROM t WHERE S11 = ? AND Z4 = ?",
-                                      "param #0=text \xC1", "param #1=int 5", "begin", "rollback", "timeout 30",
-                                      "sql sp_helpindex qmmaiex "}));
+  EXPECT_EQ(ado.server.calls, (std::vector<std::string>{
+                                  "no prompt", "connect Provider=SQLOLEDB;Data Source=127.0.0.1", "open", "timeout 30",
+                                  "sql SELECT S11 FROM t WHERE S11 = ? AND Z4 = ?", "param #0=text \xC1",
+                                  "param #1=int 5", "begin", "rollback", "timeout 30", "sql sp_helpindex qmmaiex "}));
   EXPECT_EQ(indexes.size(), 2u);
   EXPECT_EQ(indexes.count("k2") + indexes.count("K3"), 2u);
 }
@@ -48,10 +46,14 @@ TEST(AdoBackEnd, NamedParametersReachADODBAsPositions) {
     const char* sent;                 // the command text ADODB receives
     std::vector<std::string> params;  // what binding the name sets
   } cases[] = {
-      {"UPDATE t SET a = :A, b = :B WHERE c = :A", ":A", "UPDATE t SET a = ?, b = ? WHERE c = ?",
+      {"UPDATE t SET a = :A, b = :B WHERE c = :A",
+       ":A",
+       "UPDATE t SET a = ?, b = ? WHERE c = ?",
        {"param #0=int 7", "param #2=int 7"}},
-      {"SELECT ':A', \":A\", [x:A] FROM t WHERE d = :a_1", ":A_1",
-       "SELECT ':A', \":A\", [x:A] FROM t WHERE d = ?", {"param #0=int 7"}},
+      {"SELECT ':A', \":A\", [x:A] FROM t WHERE d = :a_1",
+       ":A_1",
+       "SELECT ':A', \":A\", [x:A] FROM t WHERE d = ?",
+       {"param #0=int 7"}},
       {"SELECT 1 WHERE a = ? AND b = :b", "b", "SELECT 1 WHERE a = ? AND b = ?", {"param #1=int 7"}},
       {"SELECT '12:30', :x", ":x", "SELECT '12:30', ?", {"param #0=int 7"}},
   };

@@ -23,9 +23,7 @@ struct Db {
     cSQLITE3::setLogFolder(dir.path());
     noWaiting.calls.sleep = [this](DWORD ms) { waits.push_back(ms); };
   }
-  ~Db() {
-    cSQLITE3::setLogFolder("");
-  }
+  ~Db() { cSQLITE3::setLogFolder(""); }
   std::string sqlLog() { return ReadDailyFiles(dir.path(), "sql3log"); }
 };
 
@@ -37,8 +35,8 @@ TEST(Sqlite3, GreekTextIsUtf8InTheFileAndGreekAgainWhenRead) {
   Db t;
   cSQLITE3 db("test", &t.descriptor, false, false);
   EXPECT_EQ(db.queryString("PRAGMA journal_mode"), "wal");
-  ASSERT_TRUE(db.exec("CREATE TABLE t (S11 VARCHAR(11) COLLATE NOCASE PRIMARY KEY, N INTEGER, R REAL)", nullptr,
-                      nullptr));
+  ASSERT_TRUE(
+      db.exec("CREATE TABLE t (S11 VARCHAR(11) COLLATE NOCASE PRIMARY KEY, N INTEGER, R REAL)", nullptr, nullptr));
   ASSERT_TRUE(db.prepare("INSERT INTO t (S11, N, R) VALUES (:S11, :N, ?3)"));
   EXPECT_TRUE(db.bind(":S11", AnsiString(kGreek)));
   EXPECT_TRUE(db.bind(":N", 42));
@@ -183,8 +181,7 @@ TEST(Sqlite3, NetworkAndUnknownPlacesAreRefusedBeforeAnythingIsOpened) {
     cDBCONNECTION d;
     d.name = file;
     cSQLITE3 db("Refused", &d, true, false);
-    EXPECT_NE(t.sqlLog().find(AnsiString(" Refused Open DB3 ") + file + " error: " + text + "\r\n"),
-              std::string::npos)
+    EXPECT_NE(t.sqlLog().find(AnsiString(" Refused Open DB3 ") + file + " error: " + text + "\r\n"), std::string::npos)
         << t.sqlLog();
     try {
       db.prepare("SELECT 1");

@@ -123,12 +123,13 @@ TEST(Alarm, TheSerialSignalIsThreeBytesAfterTheLock) {
   static AnsiString sink;
   sink = a.dir / "port.bin";
   a.calls.calls.serial = {[](const char*) {
-         return CreateFileW(AnsiToWide(sink).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-       },
-       [](HANDLE, DCB* settings) { return settings->DCBlength == sizeof(DCB) ? TRUE : FALSE; },
-       [](HANDLE port, const void* bytes, DWORD count, DWORD* written) {
-         return WriteFile(port, bytes, count, written, nullptr);
-       }};
+                            return CreateFileW(AnsiToWide(sink).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                               nullptr);
+                          },
+                          [](HANDLE, DCB* settings) { return settings->DCBlength == sizeof(DCB) ? TRUE : FALSE; },
+                          [](HANDLE port, const void* bytes, DWORD count, DWORD* written) {
+                            return WriteFile(port, bytes, count, written, nullptr);
+                          }};
   a.dcb.DCBlength = sizeof(DCB);
   RaiseAlarm("K", "Signal", 0, 0);
   EXPECT_EQ(ReadFileBytes(sink), std::string("\xFF\x01\x01", 3));

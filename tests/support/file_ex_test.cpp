@@ -65,9 +65,9 @@ TEST(FileEx, LockRetriesStopAtTheCountOrTheTimeWhicheverComesFirst) {
     DWORD periodMs;
     unsigned pauses;
   } cases[] = {
-      {3000, 3000, 16, 188},      // Windows' coarse timer: time ends it
-      {3000, 3000, 1, 3000},      // a precise timer: the count ends it
-      {3000, INFINITE, 16, 3000}, // no time bound asked for
+      {3000, 3000, 16, 188},       // Windows' coarse timer: time ends it
+      {3000, 3000, 1, 3000},       // a precise timer: the count ends it
+      {3000, INFINITE, 16, 3000},  // no time bound asked for
       {5, 3000, 1000, 3},
   };
   for (const auto& c : cases) {

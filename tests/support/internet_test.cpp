@@ -25,14 +25,14 @@ TEST(Multipart, FieldsInKeyOrderThenFilesThenTheClosingBoundary) {
   files.emplace("f", cFILEINFO{"third.txt", dir / "two.txt"});
   const std::string b = "---------------1a2b3c1a2b3c";
   EXPECT_EQ(MultipartBody(b, fields, files),
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n" +
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\nx%20y\r\n" +
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"e\"; filename=\"first.bin\"\r\n" +
-            "Content-Type: application/octet-stream\r\n\r\n" + std::string("\x00\x01\r\n", 4) + "\r\n" +
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"second.txt\"\r\n" +
-            "Content-Type: application/octet-stream\r\n\r\n2\r\n" +
-            "--" + b + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"third.txt\"\r\n" +
-            "Content-Type: application/octet-stream\r\n\r\n2\r\n" + "--" + b + "--");
+            "--" + b + "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n" + "--" + b +
+                "\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\nx%20y\r\n" + "--" + b +
+                "\r\nContent-Disposition: form-data; name=\"e\"; filename=\"first.bin\"\r\n" +
+                "Content-Type: application/octet-stream\r\n\r\n" + std::string("\x00\x01\r\n", 4) + "\r\n" + "--" + b +
+                "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"second.txt\"\r\n" +
+                "Content-Type: application/octet-stream\r\n\r\n2\r\n" + "--" + b +
+                "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"third.txt\"\r\n" +
+                "Content-Type: application/octet-stream\r\n\r\n2\r\n" + "--" + b + "--");
   EXPECT_EQ(MultipartBody(b, {}, {}), "--" + b + "--");
 }
 
@@ -89,7 +89,10 @@ TEST(HttpGet, AnswersStatusesAndBrokenConnections) {
 
 TEST(HttpGet, ARefusedPortFailsAtOnce) {
   int port;
-  { cLOOPBACKHTTP closed; port = closed.port(); }
+  {
+    cLOOPBACKHTTP closed;
+    port = closed.port();
+  }
   iCINTERNET http;
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/echo";
   EXPECT_FALSE(http.OpenGetUrl(url.c_str()));

@@ -36,13 +36,25 @@ TEST_F(LogbookFixture, EveryEntryPointWritesOneLineLaidOutByteForByte) {
 
   const std::string p = " 2024-01-31 14:05:09.123 ? ";
   EXPECT_EQ(Day("20240131"),
-            "7" + p + "a  b c \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1\r\n"  // UTF-8 in the file
-            "0" + p + "\r\n"
-            "0" + p + "ansi\r\n"
-            "-3" + p + "negative id\r\n"
-            "5" + p + "stream 42\r\n"
-            "0" + p + "stream 42\r\n"
-            "0" + p + "plain\r\n");
+            "7" + p +
+                "a  b c \xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1\r\n"  // UTF-8 in the file
+                "0" +
+                p +
+                "\r\n"
+                "0" +
+                p +
+                "ansi\r\n"
+                "-3" +
+                p +
+                "negative id\r\n"
+                "5" +
+                p +
+                "stream 42\r\n"
+                "0" +
+                p +
+                "stream 42\r\n"
+                "0" +
+                p + "plain\r\n");
 }
 
 TEST_F(LogbookFixture, WriteLogErrorAddsTheSystemText) {
@@ -65,10 +77,21 @@ TEST_F(LogbookFixture, TheDayOfTheFileAndTheStampComeFromOneClockReading) {
 
 TEST(ProgramLetter, FollowsTheTableInOrderWithoutRegardToCase) {
   const std::pair<const char*, char> cases[] = {
-      {"QelCliServ.exe", 'R'}, {"qelcliserv.EXE", 'R'}, {"ZodIvarod.exe", 'S'}, {"ZODIVAROD.EXE", 'S'}, {"QelListen.exe", 'L'},
-      {"QELPREPROC.EXE", 'P'}, {"QelBack.exe", 'B'},    {"qelclient.exe", 'C'}, {"Qelx", 'X'},
-      {"Qel", '?'},            {"nerivox.exe", 'M'},    {"NeriVoxSrv.exe", 'N'}, {"nerivoxpro.exe", 'X'},
-      {"rondex-install.exe", '?'}, {"", '?'},
+      {"QelCliServ.exe", 'R'},
+      {"qelcliserv.EXE", 'R'},
+      {"ZodIvarod.exe", 'S'},
+      {"ZODIVAROD.EXE", 'S'},
+      {"QelListen.exe", 'L'},
+      {"QELPREPROC.EXE", 'P'},
+      {"QelBack.exe", 'B'},
+      {"qelclient.exe", 'C'},
+      {"Qelx", 'X'},
+      {"Qel", '?'},
+      {"nerivox.exe", 'M'},
+      {"NeriVoxSrv.exe", 'N'},
+      {"nerivoxpro.exe", 'X'},
+      {"rondex-install.exe", '?'},
+      {"", '?'},
   };
   for (const auto& [name, letter] : cases) EXPECT_EQ(ProgramLetterFor(name), letter) << name;
   // The installer's tests run under a name of no row.
@@ -92,8 +115,8 @@ TEST(UpTime, BoundariesBetweenSecondsMinutesHoursAndDays) {
 TEST(ServerProgram, ANewDailyFileStartsWithTheUpTimeLine) {
   TempDir dir;
   // The writer run under the server program's name carries its letter S.
-  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\logwriter.exe").c_str(), AnsiToWide(dir / "zodivarod.exe").c_str(),
-                        FALSE));
+  ASSERT_TRUE(
+      CopyFileW(AnsiToWide(ExeDir() + "\\logwriter.exe").c_str(), AnsiToWide(dir / "zodivarod.exe").c_str(), FALSE));
   ASSERT_EQ(RunProgram("\"" + (dir / "zodivarod.exe") + "\" \"" + dir.path() + "\" 2 srv"), 0);
   auto files = ListFiles(dir.path());
   std::string log;

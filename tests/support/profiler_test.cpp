@@ -11,7 +11,9 @@ namespace {
 struct ManualTicks {
   DWORD now = 1000;
   cSYSCALLSOVERRIDE override;
-  ManualTicks() { override.calls.tickCount = [this] { return now; }; }
+  ManualTicks() {
+    override.calls.tickCount = [this] { return now; };
+  }
 };
 }  // namespace
 
@@ -58,9 +60,10 @@ TEST(Profiler, TheStatisticsFileHoldsARowPerSectionWhileEnabled) {
     for (const auto& f : ListFiles(dir.path()))
       if (f.rfind("timer", 0) == 0) file = ReadFileBytes(dir / f);
     if (enabled)
-      EXPECT_EQ(file, "Make tables\t2\t400\t200.000\r\ntab here\t1\t5\t5.000\r\nTotal count\t\t3\r\nTotal elapsed\t\t500\r\n");
-    else
-      EXPECT_EQ(file, "Total count\t\t0\r\nTotal elapsed\t\t500\r\n");
+      EXPECT_EQ(
+          file,
+          "Make tables\t2\t400\t200.000\r\ntab here\t1\t5\t5.000\r\nTotal count\t\t3\r\nTotal elapsed\t\t500\r\n");
+    else EXPECT_EQ(file, "Total count\t\t0\r\nTotal elapsed\t\t500\r\n");
   }
 }
 

@@ -25,8 +25,8 @@ TEST(RunExe, TheLimitComesFromTheTimeOutOrVevuvuziri) {
     const char* variable;
     DWORD limit;
   } cases[] = {
-      {300, nullptr, 300000}, {300, "5000", 300000}, {0, nullptr, 120000}, {0, "5000", 5000},
-      {0, "0", 0},            {0, "-1", 4294967295u}, {0, " +12x", 12},   {0, "x", 0},
+      {300, nullptr, 300000}, {300, "5000", 300000}, {0, nullptr, 120000}, {0, "5000", 5000}, {0, "0", 0},
+      {0, "-1", 4294967295u}, {0, " +12x", 12},      {0, "x", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(RunExeLimit(c.seconds, c.variable), c.limit) << c.variable;
 }

@@ -10,10 +10,9 @@ TEST(CompareVersions, NumericPartByPartOverTheFirstFour) {
     const char *a, *b;
     int result;
   } cases[] = {
-      {"5.0.4.10", "5.0.4.9", 1}, {"5.0.4.9", "5.0.4.10", -1}, {"2.0.4.5.7", "2.0.4.5", 0},
-      {" 2.0.4.5 ", "2.0.4.5", 0}, {"2_0-4.5", "2.0.4.5", 0},  {"2.0", "2.0.0.0", 0},
-      {"2.0.x.1", "2.0.0.1", 0},   {"", "0.0.0.1", -1},        {"Undefined", "0", 0},
-      {"10", "9.9.9.9", 1},
+      {"5.0.4.10", "5.0.4.9", 1}, {"5.0.4.9", "5.0.4.10", -1}, {"2.0.4.5.7", "2.0.4.5", 0}, {" 2.0.4.5 ", "2.0.4.5", 0},
+      {"2_0-4.5", "2.0.4.5", 0},  {"2.0", "2.0.0.0", 0},       {"2.0.x.1", "2.0.0.1", 0},   {"", "0.0.0.1", -1},
+      {"Undefined", "0", 0},      {"10", "9.9.9.9", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(CompareVersions(c.a, c.b), c.result) << c.a << " vs " << c.b;
 }
@@ -53,8 +52,10 @@ TEST(TextConvert, GreekRoundTripsAndForeignCharactersBecomeQuestionMarks) {
 TEST(TextConvert, ACharacterCodePage1253LacksIsAQuestionMarkNotALookAlike) {
   // Windows would write "e" for "é" and "l" for "ł": a name would change its spelling unseen.
   const std::pair<const wchar_t*, const char*> cases[] = {
-      {L"Caf\u00E9", "Caf?"}, {L"\u0141\u00F3d\u017A", "??d?"},
-      {L"\u20AC 5", "\x80 5"}, {L"\u2018x\u2019", "\x91x\x92"},  // both are in the code page
+      {L"Caf\u00E9", "Caf?"},
+      {L"\u0141\u00F3d\u017A", "??d?"},
+      {L"\u20AC 5", "\x80 5"},
+      {L"\u2018x\u2019", "\x91x\x92"},  // both are in the code page
   };
   for (const auto& [wide, narrow] : cases) {
     EXPECT_EQ(WideToAnsi(wide), narrow) << narrow;

@@ -36,16 +36,38 @@ TEST(ZipNames, PathsWindowsWouldNotWriteAsNamedAreRefused) {
   const std::wstring longest(255, L'n'), tooLong(256, L'n');
   const std::pair<std::wstring, bool> cases[] = {
       // Devices, as file and as folder, any case, with and without an extension.
-      {L"php8/COM1", false}, {L"php8/ext/com1.txt", false}, {L"php8/LPT9/x", false}, {L"php8/Nul", false},
-      {L"php8/aux.tar.gz", false}, {L"php8/con .txt", false}, {L"prn/x", false}, {L"php8/CONIN$", false},
-      {L"php8/COM\u00B9", false}, {L"php8/lpt0.dll", false},
+      {L"php8/COM1", false},
+      {L"php8/ext/com1.txt", false},
+      {L"php8/LPT9/x", false},
+      {L"php8/Nul", false},
+      {L"php8/aux.tar.gz", false},
+      {L"php8/con .txt", false},
+      {L"prn/x", false},
+      {L"php8/CONIN$", false},
+      {L"php8/COM\u00B9", false},
+      {L"php8/lpt0.dll", false},
       // Names Windows changes: dots only, trailing dot or blank; streams, wildcards, control characters.
-      {L"...", false}, {L"php8/..../x", false}, {L"a./b", false}, {L"b /c", false}, {L"php8/x.", false},
-      {L"php8/a:b", false}, {L"php8/a*b", false}, {L"php8/a?b", false}, {L"php8/a\tb", false},
-      {L"php8/" + tooLong, false}, {L"", false}, {L"/", false},
+      {L"...", false},
+      {L"php8/..../x", false},
+      {L"a./b", false},
+      {L"b /c", false},
+      {L"php8/x.", false},
+      {L"php8/a:b", false},
+      {L"php8/a*b", false},
+      {L"php8/a?b", false},
+      {L"php8/a\tb", false},
+      {L"php8/" + tooLong, false},
+      {L"", false},
+      {L"/", false},
       // Names that only look alike.
-      {L"php8/COM10", true}, {L"php8/com", true}, {L"php8/console.txt", true}, {L"php8/LPT", true},
-      {L"php8/.htaccess", true}, {L"a..b/c", true}, {L"php8/nul2.txt", true}, {L"php8/" + longest, true},
+      {L"php8/COM10", true},
+      {L"php8/com", true},
+      {L"php8/console.txt", true},
+      {L"php8/LPT", true},
+      {L"php8/.htaccess", true},
+      {L"a..b/c", true},
+      {L"php8/nul2.txt", true},
+      {L"php8/" + longest, true},
   };
   for (const auto& [path, safe] : cases) {
     std::vector<std::wstring> parts;
@@ -124,11 +146,24 @@ TEST(ZipArchive, ItemsThatWouldReachADeviceOrBeRenamedAreNotWritten) {
     int result;
   };
   const Case cases[] = {
-      {"php8/COM1", ZR_NOFILE}, {"php8/ext/com1.txt", ZR_NOFILE}, {"php8/LPT1", ZR_NOFILE},
-      {"php8/lpt2.ini", ZR_NOFILE}, {"php8/Com9/x.dll", ZR_NOFILE}, {"LPT1/x", ZR_NOFILE},
-      {"\\\\.\\COM1", ZR_NOFILE}, {"...", ZR_NOFILE}, {"....", ZR_NOFILE}, {"php8/.../x", ZR_NOFILE},
-      {"a./b", ZR_NOFILE}, {"b /c", ZR_NOFILE}, {"php8/x:y", ZR_NOFILE}, {longName, ZR_NOFILE},
-      {"x:y", ZR_OK}, {up40 + "deep1", ZR_OK}, {back40 + "deep2", ZR_OK}, {"php8/php.exe", ZR_OK},
+      {"php8/COM1", ZR_NOFILE},
+      {"php8/ext/com1.txt", ZR_NOFILE},
+      {"php8/LPT1", ZR_NOFILE},
+      {"php8/lpt2.ini", ZR_NOFILE},
+      {"php8/Com9/x.dll", ZR_NOFILE},
+      {"LPT1/x", ZR_NOFILE},
+      {"\\\\.\\COM1", ZR_NOFILE},
+      {"...", ZR_NOFILE},
+      {"....", ZR_NOFILE},
+      {"php8/.../x", ZR_NOFILE},
+      {"a./b", ZR_NOFILE},
+      {"b /c", ZR_NOFILE},
+      {"php8/x:y", ZR_NOFILE},
+      {longName, ZR_NOFILE},
+      {"x:y", ZR_OK},
+      {up40 + "deep1", ZR_OK},
+      {back40 + "deep2", ZR_OK},
+      {"php8/php.exe", ZR_OK},
   };
   std::vector<sZIPITEM> items;
   for (const Case& c : cases) items.push_back({c.name, "bytes for " + c.name.substr(0, 20)});
