@@ -6,7 +6,9 @@
 
 TForm2::TForm2() = default;
 
-TForm2::~TForm2() = default;  // the window owns the menu and destroys it with itself
+// The window owns the menu and destroys it with itself. A workflow still
+// running ends first: it uses the form and asks its window for boxes.
+TForm2::~TForm2() { worker.Join(); }
 
 void TForm2::Create() {
   MainMenu1 = CreateMenu();
@@ -44,10 +46,11 @@ void TForm2::CreateControls() {
 
   OnCommand(IDC_BUTTON2, [this] { Button2Click(); });
   OnCommand(IDM_EXIT1, [this] { Exit1Click(); });
-  OnCommand(IDC_BUTTONMA, [this] { ButtonMaClick(); });
-  OnCommand(IDC_BUTTONFRAPRE, [this] { ButtonFraPreClick(); });
-  OnCommand(IDC_BUTTONFRESETUP, [this] { ButtonFreSetupClick(); });
-  OnCommand(IDC_BUTTON1, [this] { Button1Click(); });
+  // Each workflow is named in the logbook by its button's caption.
+  OnCommand(IDC_BUTTONMA, [this] { StartWorkflow(ButtonMa.Text(), &TForm2::ButtonMaClick); });
+  OnCommand(IDC_BUTTONFRAPRE, [this] { StartWorkflow(ButtonFraPre.Text(), &TForm2::ButtonFraPreClick); });
+  OnCommand(IDC_BUTTONFRESETUP, [this] { StartWorkflow(ButtonFreSetup.Text(), &TForm2::ButtonFreSetupClick); });
+  OnCommand(IDC_BUTTON1, [this] { StartWorkflow(Button1.Text(), &TForm2::MyDataWorkflow); });
 }
 
 void TForm2::ShowComposed(const char* context, const AnsiString& text) {

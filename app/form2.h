@@ -1,8 +1,21 @@
 #pragma once
 // The installer's one window: fields prefilled from the machine and the four
 // buttons that run the store's workflows.
+//
+// Threads: the window's thread owns the window, its controls, the status bar
+// and every message box. A click runs its workflow on one worker thread,
+// which runs the steps one after the other; it reads the fields and asks for
+// boxes through the window's thread and waits for each answer. The
+// environment, the logbook and the parameter store are shared under their
+// own locks.
+#include <atomic>
+#include <functional>
+
+#include "app/workflow_record.h"
+#include "platform/critical_section.h"
 #include "platform/forms/controls.h"
 #include "platform/string_stream.h"
+#include "platform/worker_thread.h"
 
 class TForm2 : public TForm {
  public:
@@ -11,7 +24,8 @@ class TForm2 : public TForm {
 
   void Create() override;
 
-  // Event handlers
+  // Event handlers. The four workflows run their steps on the calling
+  // thread; a click of their buttons runs them on the worker.
   void FormCreate() override;
   void Button2Click();
   void Exit1Click();
@@ -51,13 +65,45 @@ class TForm2 : public TForm {
   // The port of the Nerivox echo service on the back office.
   int NerivoxPort = 20104;
 
+  // True from a click of a run button until its workflow has ended; window's thread.
+  bool WorkflowRunning() const { return workflowRunning; }
+  // What the last workflow did, step by step.
+  const sWORKFLOWRECORD& LastWorkflow() const { return record; }
+  // Shows what the running step does in the status bar; from any thread.
+  void Progress(const AnsiString& text);
+
  protected:
   void CreateControls() override;
+  bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
+  // Starts a workflow on the worker, the run buttons disabled until it ends.
+  void StartWorkflow(const AnsiString& name, void (TForm2::*body)());
+  // Runs a workflow's body and leaves its summary in the logbook.
+  void RunWorkflow(const AnsiString& name, void (TForm2::*body)());
+  // Back on the window's thread after the worker ended.
+  void EndWorkflow();
+  void EnableRunButtons(bool enabled);
+  // Runs one step and records its outcome: failed when it returns false or
+  // calls StepFailed. Once a close is asked for, steps are skipped.
+  bool RunStep(const char* name, const std::function<bool()>& step);
+  void SkipStep(const char* name);
+  // "MyF" as a workflow of its one step.
+  void MyDataWorkflow();
+  void StepFailed() { stepOutcome = eSTEPOUTCOME::kFailed; }
+
   // Resets messageStream to the context word (and ": "), adds the text and shows it.
   void ShowComposed(const char* context, const AnsiString& text);
 
   TLabel labelPhpZip, labelKat, labelIp, labelAfm, labelDevices;
   HMENU MainMenu1 = nullptr;
+
+  cWORKERTHREAD worker;
+  bool workflowRunning = false;
+  bool closeRequested = false;
+  std::atomic<bool> stopRequested{false};
+  sWORKFLOWRECORD record;
+  eSTEPOUTCOME stepOutcome = eSTEPOUTCOME::kOk;
+  TCriticalSection statusLock;
+  AnsiString statusText;
 };

@@ -1,4 +1,4 @@
-// Filling the window at start-up, the two small handlers and the workflows.
+// Filling the window at start-up, and the two small handlers.
 #include "app/form2.h"
 #include "environment/idriver_srv.h"
 #include "paramstore/ansi_str_split.h"
@@ -76,25 +76,3 @@ void TForm2::Button2Click() {
 }
 
 void TForm2::Exit1Click() { Close(); }
-
-void TForm2::ButtonMaClick() {
-  InstallPhp8();
-  CheckPhp8();
-  if (PrepareTaxSetup(true)) UpdateTaxSetup();
-}
-
-void TForm2::ButtonFraPreClick() {
-  InstallPhp8();
-  CheckPhp8();
-  CheckNerivox();
-  CheckDolvane();
-  PrepareTaxSetup(false);
-}
-
-void TForm2::ButtonFreSetupClick() {
-  InstallPhp8();
-  CheckPhp8();
-  CheckNerivox();
-  CheckDolvane();
-  if (PrepareTaxSetup(false)) UpdateTaxSetup();
-}

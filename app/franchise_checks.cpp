@@ -30,16 +30,20 @@ void TForm2::CheckNerivox() {
   const AnsiString url = "http://" + ip + StrFormat(":%d/echo", NerivoxPort);
   iCINTERNET http;
   if (ip.empty()) {
+    StepFailed();
     ShowMessageBox("Δεν δηλώσατε backoffice IP!", kStepMessageFlags);
     return;
   }
   if (!http.isOpen) {
+    StepFailed();
     ShowComposed("", StrFormat("iCINTERNET error %u", static_cast<unsigned>(http.lastError)) + kCheckLink);
     return;
   }
   http.ignoreCaCheck = true;
   http.ignoreRevocation = true;
+  Progress("Checking Nerivox at " + ip + " ...");
   if (!http.OpenGetUrl(url.c_str())) {
+    StepFailed();
     AnsiString text = http.lastError == -1
                           ? StrFormat("OpenGetUrl() got status %u", static_cast<unsigned>(http.httpStatus))
                           : StrFormat("OpenGetUrl() error %u", static_cast<unsigned>(http.lastError));
@@ -48,6 +52,7 @@ void TForm2::CheckNerivox() {
   }
   AnsiString answer;
   if (!http.ReadData(answer)) {
+    StepFailed();
     ShowComposed("", StrFormat("ReadData() error %u", static_cast<unsigned>(http.lastError)));
     return;
   }
@@ -55,17 +60,21 @@ void TForm2::CheckNerivox() {
   const AnsiString version = parts[1];
   const bool accepted = parts.count() == 2 && parts[0] == "NerivoxPro" && version.rfind("v.", 0) == 0 &&
                         CompareVersions(version.substr(2, 32), "2.0.4.5") >= 0;
+  if (!accepted) StepFailed();
   ShowMessageBox(accepted ? "Nerivox OK:" + version : "Nerivox other version: " + version, kStepMessageFlags);
 }
 
 void TForm2::CheckDolvane() {
+  Progress("Checking Dolvane ...");
   cLIBRARY library("dolvaneapi.dll");
   if (!library.module) {
+    StepFailed();
     ShowComposed("", StrFormat("LoadLibrary() failed, error %u", static_cast<unsigned>(GetLastError())));
     return;
   }
   auto call = reinterpret_cast<MaiComm3>(reinterpret_cast<void*>(GetProcAddress(library.module, "_maicomm3")));
   if (!call) {
+    StepFailed();
     ShowMessageBox(BuiltinText(257, Env().Language), kStepMessageFlags);
     return;
   }
@@ -73,6 +82,7 @@ void TForm2::CheckDolvane() {
   int length = sizeof answer;
   const int result = call("dummy", "127.0.0.1:20004", "dummy", 5, answer, &length, 120, 2047);
   if (result != 0) {
+    StepFailed();
     ShowMessageBox(StrFormat("Dolvane communication error %d", result), kStepMessageFlags);
     return;
   }
@@ -80,7 +90,10 @@ void TForm2::CheckDolvane() {
   if (length < 0) length = 0;
   if (length > static_cast<int>(sizeof answer)) length = sizeof answer;
   const AnsiString version(answer, static_cast<size_t>(length));
-  if (CompareVersions(version, "5.0.4.2") < 0)
+  if (CompareVersions(version, "5.0.4.2") < 0) {
+    StepFailed();
     ShowMessageBox("Dolvane OLD version error: " + version, kStepMessageFlags);
-  else ShowMessageBox("Dolvane version o.k.", kStepMessageFlags);
+    return;
+  }
+  ShowMessageBox("Dolvane version o.k.", kStepMessageFlags);
 }

@@ -30,16 +30,19 @@ class ERegistryWrite : public std::runtime_error {
 void TForm2::Button1Click() {
   const AnsiString store = TrimText(EditKat.Text());
   if (store.empty()) {
+    StepFailed();
     ShowMessageBox("Δεν ορίσατε αριθμό καταστήματος!", kStepMessageFlags);
     return;
   }
   if (!FileExists(kScriptFile)) {
+    StepFailed();
     ShowMessageBox(AnsiString("Δεν υπάρχει το αρχείο: ") + kScriptFile, kStepMessageFlags);
     return;
   }
   auto registry = std::make_unique<TRegistry>(Env().LocalMachine(), kSuiteRegistryView);
   auto script = std::make_unique<TMemoryStream>();
   try {
+    Progress(AnsiString("Running ") + kScriptFile + " on the store's SQL Server ...");
     std::unique_ptr<iADOCONNECTION> connection = NewAdoConnection();
     connection->SetConnectionString(kScriptConnection + store);
     connection->Open();
@@ -50,7 +53,9 @@ void TForm2::Button1Click() {
     query.reset();
     connection->Close();
 
+    Progress("Writing the Nerivox registry values ...");
     if (!registry->OpenKey("SOFTWARE\\Corvanel\\Pelandor", true)) {
+      StepFailed();
       ShowMessageBox("Could not open registry!", kStepMessageFlags);
       return;
     }
@@ -61,8 +66,10 @@ void TForm2::Button1Click() {
     if (!registry->WriteInteger("ListenPort", 20104)) throw ERegistryWrite("ListenPort");
     ShowMessageBox("Finished. Please reopen Nerivox!", kStepMessageFlags);
   } catch (const std::exception& e) {
+    StepFailed();
     ShowMessageBox(e.what(), kStepMessageFlags);
   } catch (...) {
+    StepFailed();
     // A provider's own error type has no text to show; the step still ends here, not the program.
     ShowMessageBox("", kStepMessageFlags);
   }

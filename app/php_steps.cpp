@@ -16,6 +16,7 @@ void TForm2::InstallPhp8() {
   const AnsiString path = TrimText(Edit1.Text());
   cZIPARCHIVE zip;
   if (!zip.Open(path)) {
+    StepFailed();
     ShowComposed(context, "Could not open " + path);
     return;
   }
@@ -29,14 +30,18 @@ void TForm2::InstallPhp8() {
   DWORD error = 0;
   if (result == ZR_OK) result = staging.Create(error) ? zip.SetBaseFolder(staging.Path()) : ZR_NOFILE;
   if (result != ZR_OK) {
+    StepFailed();
     ShowComposed(context, "ZIP error: " + ZipResultText(result));
     return;
   }
   bool complete = true;
+  unsigned long long unpacked = 0;
   for (int i = 0; i < count && complete; ++i) {
     AnsiString name;
     unsigned long long size = 0;
     result = zip.GetItem(i, name, size);
+    unpacked += size;
+    Progress(StrFormat("Unpacking PHP: item %d of %d, %.1f MB", i + 1, count, static_cast<double>(unpacked) / 1e6));
     if (result != ZR_OK) {
       ShowComposed(context, StrFormat("Item %d ZIP error: ", i) + ZipResultText(result));
       complete = false;
@@ -46,16 +51,21 @@ void TForm2::InstallPhp8() {
     }
   }
   zip.Close();
-  if (complete && !staging.Commit(folderName, error))
+  if (!complete) StepFailed();
+  if (complete && !staging.Commit(folderName, error)) {
+    StepFailed();
     ShowComposed(context, StrFormat("Could not move the unpacked items into %s, error %lu", PhpBase.c_str(),
                                     static_cast<unsigned long>(error)));
+  }
   ShowMessageBox("PHP8 installation job finished!", kStepMessageFlags);
 }
 
 void TForm2::CheckPhp8() {
   AnsiString out, err, error;
   DWORD exitCode = 0;
+  Progress("Checking PHP ...");
   if (!RunExeWait(PhpCheckCommand, &out, &err, &error, 300, nullptr, &exitCode)) {
+    StepFailed();
     ShowMessageBox(error, kStepMessageFlags);
     return;
   }
@@ -63,11 +73,13 @@ void TForm2::CheckPhp8() {
   // at once and prints nothing; that is no working PHP.
   const char* context = "TForm2::CheckPhp8";
   if (exitCode != 0) {
+    StepFailed();
     ShowComposed(context, StrFormat("PHP does not work: '%s' ended with exit code 0x%08lX", PhpCheckCommand.c_str(),
                                     static_cast<unsigned long>(exitCode)));
     return;
   }
   if (TrimText(out).empty()) {
+    StepFailed();
     ShowComposed(context, "PHP does not work: '" + PhpCheckCommand + "' printed no version");
     return;
   }

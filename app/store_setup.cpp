@@ -42,6 +42,7 @@ bool TForm2::PrepareTaxSetup(bool isParent) {
   } else {
     ParamWriteText(store.Root, "MydataIpPort", ip);
   }
+  Progress("Saving " + ExtractFileName(Env().ParamFile) + " ...");
   if (!ParamSave(store, Env().ParamFile, true)) {
     ShowComposed("TForm2::PrepareTaxSetup", "Param file save error: " + store.ErrorText);
     return false;
@@ -53,11 +54,13 @@ bool TForm2::PrepareTaxSetup(bool isParent) {
 void TForm2::UpdateTaxSetup() {
   cPARAM2 store(Env());
   if (!store.Root) {
+    StepFailed();
     ShowComposed("TForm2::UpdateTaxSetup", "No root found in XML");
     return;
   }
   pugi::xml_node map = store.Root.child("PrinterMap");
   if (!map) {
+    StepFailed();
     ShowMessageBox("Could not find node [PrinterMap]", kStepMessageFlags);
     return;
   }
@@ -72,7 +75,9 @@ void TForm2::UpdateTaxSetup() {
     ParamWriteInt(entry, "MyDataPost", 1);
     ParamWriteInt(entry, "MyDataAgentId", 0);
   }
+  Progress("Saving " + ExtractFileName(Env().ParamFile) + " ...");
   if (!ParamSave(store, Env().ParamFile, true)) {
+    StepFailed();
     ShowComposed("TForm2::UpdateTaxSetup", "Param file save error: " + store.ErrorText);
     return;
   }

@@ -55,14 +55,32 @@ void TApplication::Run() {
   }
 }
 
-void TApplication::ProcessMessages() {
-  MSG msg;
-  while (!terminated_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) Dispatch(msg);
+namespace {
+thread_local HWND threadBoxOwner = nullptr;
+}  // namespace
+
+void TApplication::SetThreadBoxOwner(HWND owner) { threadBoxOwner = owner; }
+
+int TApplication::ShowBox(HWND owner, const AnsiString& text, const AnsiString& caption, unsigned flags) {
+  if (SysCalls().messageBox) return SysCalls().messageBox(text, caption, flags);
+  return MessageBoxW(owner, AnsiToWide(text).c_str(), AnsiToWide(caption).c_str(), flags);
 }
 
 int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags) {
-  if (SysCalls().messageBox) return SysCalls().messageBox(text, caption, flags);
-  return MessageBoxW(mainForm_, AnsiToWide(text).c_str(), AnsiToWide(caption).c_str(), flags);
+  // A worker's box is shown by the window's thread: a box belongs to the
+  // thread that makes it, and only there is it modal to the window and in
+  // order with the boxes before it.
+  const HWND owner = threadBoxOwner;
+  if (owner && GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId()) {
+    sBOXREQUEST request{&text, &caption, flags, 0};
+    if (SendMessageW(owner, kShowBoxMessage, 0, reinterpret_cast<LPARAM>(&request))) return request.answer;
+    return 0;  // the window is gone: nobody can answer
+  }
+  return ShowBox(owner ? owner : mainForm_, text, caption, flags);
+}
+
+void TApplication::ShowRequestedBox(HWND owner, sBOXREQUEST& request) {
+  request.answer = ShowBox(owner, *request.text, *request.caption, request.flags);
 }
 
 void TApplication::ShowException(const AnsiString& message) { MessageBox(message, title_, MB_OK | MB_ICONSTOP); }

@@ -8,6 +8,16 @@
 
 class TForm;
 
+// Sent to a form by a thread that needs a message box shown by the form's
+// thread; lParam points to the request, which holds the answer afterwards.
+constexpr UINT kShowBoxMessage = WM_APP + 40;
+struct sBOXREQUEST {
+  const AnsiString* text;
+  const AnsiString* caption;
+  unsigned flags;
+  int answer;
+};
+
 class TApplication {
  public:
   void Initialize();
@@ -27,14 +37,18 @@ class TApplication {
   bool Terminated() const { return terminated_; }
   // Runs the message loop until the quit message arrives.
   void Run();
-  // Handles what is waiting in the queue without blocking.
-  void ProcessMessages();
-
+  // A modal box; asked for on a thread without windows of its own (see
+  // SetThreadBoxOwner), it is shown by the owner's thread and this one waits for the answer.
   int MessageBox(const AnsiString& text, const AnsiString& caption, unsigned flags);
+  // The box of a request sent with kShowBoxMessage, shown on the calling (the owner's) thread.
+  void ShowRequestedBox(HWND owner, sBOXREQUEST& request);
+  // The window whose thread shows this thread's boxes (null: this thread shows its own).
+  static void SetThreadBoxOwner(HWND owner);
   void ShowException(const AnsiString& message);
 
  private:
   bool Dispatch(MSG& msg);
+  int ShowBox(HWND owner, const AnsiString& text, const AnsiString& caption, unsigned flags);
 
   AnsiString title_;
   HWND mainForm_ = nullptr;

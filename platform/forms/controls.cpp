@@ -269,7 +269,12 @@ LRESULT CALLBACK TForm::WindowProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp) {
     SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
   }
   auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+  LRESULT handled = 0;
+  if (form && form->HandleMessage(msg, wp, lp, handled)) return handled;
   switch (msg) {
+    case kShowBoxMessage:
+      Application().ShowRequestedBox(wnd, *reinterpret_cast<sBOXREQUEST*>(lp));
+      return 1;
     case WM_COMMAND:
       // Clicks of buttons and menu items; edit and combo notifications carry other codes.
       if (form && HIWORD(wp) == 0) form->Dispatch(LOWORD(wp));

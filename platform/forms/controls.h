@@ -63,7 +63,6 @@ class TMemo : public TControl {
 class TButton : public TControl {
  public:
   void Create(HWND parent, int id, int left, int top, int width, int height, const AnsiString& caption, HFONT font);
-  std::function<void()> OnClick;
 };
 
 class TGroupBox : public TControl {
@@ -117,6 +116,12 @@ class TForm {
   void OnCommand(int id, std::function<void()> handler) { handlers[id] = std::move(handler); }
 
  protected:
+  // A message of the form's window before the form library's own handling;
+  // true when handled, with its result.
+  virtual bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+    (void)msg, (void)wp, (void)lp, (void)result;
+    return false;
+  }
   // Builds the controls; runs before the creation event.
   virtual void CreateControls() = 0;
   // The form's creation event, before the window is first shown.

@@ -303,6 +303,20 @@ TEST(PrinterMapUpdate, TheSpoolersOwnEntriesPointAtTheTestDevice) {
 }
 
 namespace {
+// Clicks a run button as a technician would and answers the window's messages
+// (the worker's boxes among them) until its workflow has ended.
+void Press(TForm2& form, const TButton& button) {
+  SendMessageW(button.Handle(), BM_CLICK, 0, 0);
+  for (int waits = 0; waits < 60000 && form.WorkflowRunning(); ++waits) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (form.WorkflowRunning()) MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
 // What the two PHP steps show first in every workflow here.
 std::vector<AnsiString> WithPhp(std::vector<AnsiString> rest) {
   std::vector<AnsiString> all = {"Dir. c:\\php8 already exists!",
@@ -320,7 +334,7 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
     TForm2& form = store.open();
     form.EditKat.SetText(kat);
     MessageBoxRecorder boxes;
-    SendMessageW(form.ButtonMa.Handle(), BM_CLICK, 0, 0);
+    Press(form, form.ButtonMa);
     if (*kat) EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
     else EXPECT_EQ(Texts(boxes), WithPhp({"Δεν ορίσατε αριθμό καταστήματος!"}));
   }
@@ -339,14 +353,14 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
               FALSE);
     SetDllDirectoryW(AnsiToWide(libraries.path()).c_str());
     SetEnvironmentVariableA("RONDEX_DOLVANE_VERSION", "5.0.4.2");
-    SendMessageW(form.ButtonFraPre.Handle(), BM_CLICK, 0, 0);
+    Press(form, form.ButtonFraPre);
     SetEnvironmentVariableA("RONDEX_DOLVANE_VERSION", nullptr);
     SetDllDirectoryW(nullptr);
   }
   EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "Dolvane version o.k.", "Preparation finished!"}));
   boxes.shown.clear();
   // Without the library the check says so and the workflow goes on.
-  SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
+  Press(form, form.ButtonFreSetup);
   EXPECT_EQ(Texts(boxes), WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Preparation finished!",
                                    "Updates finished. Need restart Marvolen!"}));
   EXPECT_EQ(store.backups().size(), 3u);
@@ -354,7 +368,7 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   // Without a store number the preparation fails, and the printer map is left alone.
   form.EditKat.SetText("");
   boxes.shown.clear();
-  SendMessageW(form.ButtonFreSetup.Handle(), BM_CLICK, 0, 0);
+  Press(form, form.ButtonFreSetup);
   EXPECT_EQ(Texts(boxes),
             WithPhp({"Nerivox OK:v.2.0.4.5", "LoadLibrary() failed, error 126", "Δεν ορίσατε αριθμό καταστήματος!"}));
   EXPECT_EQ(store.backups().size(), 3u);
