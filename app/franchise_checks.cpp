@@ -10,6 +10,10 @@
 
 namespace {
 const char* kCheckLink = "\r\nΕλέγξτε την επικοινωνία με Nerivox!";
+// A version answer is one short line; an answer longer than this is something else and is not read on.
+const size_t kNerivoxAnswerMaxBytes = 64 * 1024;
+// How much of such an answer is shown.
+const size_t kNerivoxAnswerShownChars = 64;
 
 using MaiComm3 = int(__cdecl*)(const char*, const char*, const char*, int, char*, int*, int, int);
 
@@ -41,6 +45,9 @@ void TForm2::CheckNerivox() {
   }
   http.ignoreCaCheck = true;
   http.ignoreRevocation = true;
+  http.timeouts.connectMs = static_cast<DWORD>(NerivoxConnectTimeoutMs);
+  http.timeouts.sendMs = static_cast<DWORD>(NerivoxSendTimeoutMs);
+  http.timeouts.receiveMs = static_cast<DWORD>(NerivoxReceiveTimeoutMs);
   Progress("Checking Nerivox at " + ip + " ...");
   if (!http.OpenGetUrl(url.c_str())) {
     StepFailed();
@@ -51,9 +58,14 @@ void TForm2::CheckNerivox() {
     return;
   }
   AnsiString answer;
-  if (!http.ReadData(answer)) {
+  if (!http.ReadData(answer, kNerivoxAnswerMaxBytes)) {
     StepFailed();
     ShowComposed("", StrFormat("ReadData() error %u", static_cast<unsigned>(http.lastError)));
+    return;
+  }
+  if (answer.size() > kNerivoxAnswerMaxBytes) {
+    StepFailed();
+    ShowMessageBox("Nerivox other version: " + answer.substr(0, kNerivoxAnswerShownChars), kStepMessageFlags);
     return;
   }
   cANSISTRSPLIT parts(answer, " ");

@@ -1,7 +1,9 @@
 #include "support/internet.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "support/text_convert.h"
 
@@ -84,7 +86,65 @@ bool iCINTERNET::ReadStatus() {
   return true;
 }
 
+bool iCINTERNET::StatusIsOk() {
+  if (!ReadStatus()) return false;
+  if (httpStatus == 200) return true;
+  errorText = StrFormat("HttpQueryInfo got error status: %d", httpStatus);
+  lastError = -1;
+  return false;
+}
+
+bool iCINTERNET::Connect(const char* url, iINETDATA& data, bool& https) {
+  CloseRequest();
+  if (connectHandle) InternetCloseHandle(connectHandle);
+  connectHandle = nullptr;
+  URL_COMPONENTSA parts = {};
+  parts.dwStructSize = sizeof parts;
+  parts.lpszScheme = data.scheme;
+  parts.dwSchemeLength = sizeof data.scheme;
+  parts.lpszHostName = data.host;
+  parts.dwHostNameLength = sizeof data.host;
+  parts.lpszUrlPath = data.path;
+  parts.dwUrlPathLength = sizeof data.path;
+  parts.lpszExtraInfo = data.extra;
+  parts.dwExtraInfoLength = sizeof data.extra;
+  if (!InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
+
+  connectHandle =
+      InternetConnectA(internetHandle, data.host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 1);
+  if (!connectHandle) return Fail("InternetConnect");
+  https = SameTextAscii(data.scheme, "https");
+  return true;
+}
+
+bool iCINTERNET::ApplySecurityFlags() {
+  if (!ignoreCaCheck && !ignoreRevocation) return true;
+  DWORD security = 0, size = sizeof security;
+  if (!InternetQueryOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, &size))
+    return Fail("InternetQueryOption");
+  if (ignoreCaCheck) security |= 0x100;
+  if (ignoreRevocation) security |= 0x80;
+  security |= 0x10000 | 0x200;
+  if (!InternetSetOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, sizeof security))
+    return Fail("InternetSetOption");
+  return true;
+}
+
+bool iCINTERNET::ApplyTimeouts(HINTERNET handle) {
+  const std::pair<DWORD, DWORD> options[] = {
+      {INTERNET_OPTION_CONNECT_TIMEOUT, timeouts.connectMs},
+      {INTERNET_OPTION_SEND_TIMEOUT, timeouts.sendMs},
+      {INTERNET_OPTION_RECEIVE_TIMEOUT, timeouts.receiveMs},
+  };
+  for (auto [option, ms] : options) {
+    if (ms == 0) continue;
+    if (!InternetSetOptionA(handle, option, &ms, sizeof ms)) return Fail("InternetSetOption");
+  }
+  return true;
+}
+
 bool iCINTERNET::OpenGetUrl(const char* url) {
+  if (timeouts.any()) return OpenGetUrlWithTimeouts(url);
   CloseRequest();
   URL_COMPONENTSA parts = {};
   parts.dwStructSize = sizeof parts;
@@ -93,11 +153,29 @@ bool iCINTERNET::OpenGetUrl(const char* url) {
   if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags = INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
   requestHandle = InternetOpenUrlA(internetHandle, url, nullptr, 0, flags, 1);
   if (!requestHandle) return Fail("InternetOpenUrl");
-  if (!ReadStatus()) return false;
-  if (httpStatus == 200) return true;
-  errorText = StrFormat("HttpQueryInfo got error status: %d", httpStatus);
-  lastError = -1;
-  return false;
+  return StatusIsOk();
+}
+
+// InternetOpenUrl under Wine waits past the time-outs of the Internet handle
+// (a silent server held it until it closed), while the same time-outs on a
+// request handle end HttpSendRequest in time. So a GET with time-outs opens
+// its connection and request itself and gives the time-outs to every handle.
+bool iCINTERNET::OpenGetUrlWithTimeouts(const char* url) {
+  if (!ApplyTimeouts(internetHandle)) return false;
+  auto data = std::make_unique<iINETDATA>();
+  *data = iINETDATA{};
+  bool https = false;
+  if (!Connect(url, *data, https)) return false;
+  if (!ApplyTimeouts(connectHandle)) return false;
+  DWORD flags = INTERNET_FLAG_RELOAD;
+  if (https) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
+  const AnsiString object = AnsiString(data->path) + data->extra;
+  requestHandle = HttpOpenRequestA(connectHandle, "GET", object.c_str(), nullptr, nullptr, nullptr, flags, 1);
+  if (!requestHandle) return Fail("HttpOpenRequest");
+  if (!ApplyTimeouts(requestHandle)) return false;
+  if (https && !ApplySecurityFlags()) return false;
+  if (!HttpSendRequestA(requestHandle, nullptr, 0, nullptr, 0)) return Fail("HttpSendRequest");
+  return StatusIsOk();
 }
 
 bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const FormFiles& files) {
@@ -107,44 +185,16 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
   const AnsiString headers = "Content-Type: multipart/form-data; boundary=" + boundary +
                              "\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.0; Trident/5.0; "
                              "BOIE9;ENGB)\r\n";
-  CloseRequest();
-  if (connectHandle) InternetCloseHandle(connectHandle);
-  connectHandle = nullptr;
-
   auto data = std::make_unique<iINETDATA>();
   *data = iINETDATA{};
-  URL_COMPONENTSA parts = {};
-  parts.dwStructSize = sizeof parts;
-  parts.lpszScheme = data->scheme;
-  parts.dwSchemeLength = sizeof data->scheme;
-  parts.lpszHostName = data->host;
-  parts.dwHostNameLength = sizeof data->host;
-  parts.lpszUrlPath = data->path;
-  parts.dwUrlPathLength = sizeof data->path;
-  parts.lpszExtraInfo = data->extra;
-  parts.dwExtraInfoLength = sizeof data->extra;
-  if (!InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
-
-  connectHandle =
-      InternetConnectA(internetHandle, data->host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 1);
-  if (!connectHandle) return Fail("InternetConnect");
-  const bool https = SameTextAscii(data->scheme, "https");
+  bool https = false;
+  if (!Connect(url, *data, https)) return false;
   DWORD flags = INTERNET_FLAG_RELOAD;
   if (https)
     flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID;
   requestHandle = HttpOpenRequestA(connectHandle, "POST", data->path, nullptr, nullptr, nullptr, flags, 1);
   if (!requestHandle) return Fail("HttpOpenRequest");
-
-  if (https && (ignoreCaCheck || ignoreRevocation)) {
-    DWORD security = 0, size = sizeof security;
-    if (!InternetQueryOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, &size))
-      return Fail("InternetQueryOption");
-    if (ignoreCaCheck) security |= 0x100;
-    if (ignoreRevocation) security |= 0x80;
-    security |= 0x10000 | 0x200;
-    if (!InternetSetOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, sizeof security))
-      return Fail("InternetSetOption");
-  }
+  if (https && !ApplySecurityFlags()) return false;
 
   std::string body;
   try {
@@ -162,17 +212,21 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
   return false;
 }
 
-bool iCINTERNET::ReadChunks(const std::function<bool(const char*, DWORD)>& take) {
+bool iCINTERNET::ReadChunks(const std::function<bool(const char*, DWORD)>& take, size_t limit) {
   char buffer[1024];
-  for (;;) {
+  size_t total = 0;
+  while (total < limit) {
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(1023, limit - total));
     DWORD got = 0;
-    if (!InternetReadFile(requestHandle, buffer, 1023, &got)) {
+    if (!InternetReadFile(requestHandle, buffer, want, &got)) {
       lastError = static_cast<int>(GetLastError());
       return false;
     }
     if (got == 0) return true;
+    total += got;
     if (!take(buffer, got)) return false;
   }
+  return true;
 }
 
 bool iCINTERNET::ReadData(AnsiString& body) {
@@ -181,6 +235,16 @@ bool iCINTERNET::ReadData(AnsiString& body) {
     body.append(bytes, count);
     return true;
   });
+}
+
+bool iCINTERNET::ReadData(AnsiString& body, size_t maxBytes) {
+  body.clear();
+  return ReadChunks(
+      [&](const char* bytes, DWORD count) {
+        body.append(bytes, count);
+        return true;
+      },
+      maxBytes < SIZE_MAX ? maxBytes + 1 : SIZE_MAX);
 }
 
 bool iCINTERNET::ReadData(TStream& stream) {

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -19,7 +21,7 @@ struct cFILEINFO {
 using FormFields = std::map<AnsiString, AnsiString>;
 using FormFiles = std::multimap<AnsiString, cFILEINFO>;
 
-// A URL cracked into its parts, for one POST.
+// A URL cracked into its parts, for one request.
 struct iINETDATA {
   char scheme[1024];
   char host[1024];
@@ -27,6 +29,14 @@ struct iINETDATA {
   char password[1024];
   char path[1024];
   char extra[1024];
+};
+
+// Time-outs of a GET in milliseconds; 0 leaves WinINet's own.
+struct iINETTIMEOUTS {
+  DWORD connectMs = 0;
+  DWORD sendMs = 0;
+  DWORD receiveMs = 0;
+  bool any() const { return connectMs || sendMs || receiveMs; }
 };
 
 class iCINTERNET {
@@ -39,6 +49,9 @@ class iCINTERNET {
   bool OpenGetUrl(const char* url);
   bool OpenPostUrl(const char* url, const FormFields& fields, const FormFiles& files);
   bool ReadData(AnsiString& body);
+  // Reads no further than one byte past maxBytes: a body longer than maxBytes
+  // means the answer is longer, and the rest of it is never read.
+  bool ReadData(AnsiString& body, size_t maxBytes);
   bool ReadData(TStream& stream);
 
   HINTERNET internetHandle = nullptr;
@@ -47,6 +60,8 @@ class iCINTERNET {
   bool isOpen = false;
   bool ignoreCaCheck = false;
   bool ignoreRevocation = false;
+  // Honoured by OpenGetUrl, not by OpenPostUrl; all 0 unless a caller sets them.
+  iINETTIMEOUTS timeouts;
   int lastError = 0;
   int httpStatus = 0;
   AnsiString errorText;
@@ -56,9 +71,18 @@ class iCINTERNET {
  private:
   bool Fail(const char* what);
   bool ReadStatus();
+  // Reads the status; any but 200 fails with lastError -1 and the status in errorText.
+  bool StatusIsOk();
   void CloseRequest();
-  // Reads the answer chunk by chunk until its end; take says whether to go on.
-  bool ReadChunks(const std::function<bool(const char*, DWORD)>& take);
+  // Cracks the URL into data and opens connectHandle to its host; says whether it is https.
+  bool Connect(const char* url, iINETDATA& data, bool& https);
+  // Sets the certificate checks to skip on requestHandle, as ignoreCaCheck and ignoreRevocation say.
+  bool ApplySecurityFlags();
+  bool ApplyTimeouts(HINTERNET handle);
+  bool OpenGetUrlWithTimeouts(const char* url);
+  // Reads the answer chunk by chunk until its end or until limit bytes have
+  // come; take says whether to go on.
+  bool ReadChunks(const std::function<bool(const char*, DWORD)>& take, size_t limit = SIZE_MAX);
 };
 
 // Every byte but letters, digits and "-._~" as "%xx" in lower-case hexadecimal.

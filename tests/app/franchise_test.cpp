@@ -34,6 +34,9 @@ struct Franchise {
 
 const char* kLink = "\r\nΕλέγξτε την επικοινωνία με Nerivox!";
 
+// An accepted echo answer of exactly 64 KB.
+const std::string kLongVersion = "NerivoxPro v.3.0.0.0" + std::string(64 * 1024 - 20, '.');
+
 // Points the library search at a folder holding the chosen double as dolvaneapi.dll.
 struct DolvaneIn {
   TempDir dir;
@@ -71,10 +74,14 @@ TEST(CheckNerivox, TheEchoAnswerDecides) {
       // The deciding 5 lies past those 32 characters.
       {"NerivoxPro v.2.0.4." + std::string(26, '0') + "5",
        "Nerivox other version: v.2.0.4." + std::string(26, '0') + "5"},
+      // An answer of 64 KB is read whole (the box cuts so long a text after 1000 characters);
+      // one byte more is no version answer, and its beginning is shown.
+      {kLongVersion, ("Nerivox OK:" + kLongVersion.substr(11)).substr(0, 1000) + "\r\n...\r\n...\r\n..."},
+      {kLongVersion + "x", "Nerivox other version: " + kLongVersion.substr(0, 64)},
   };
   for (const auto& [answer, shown] : answers) {
     server.setBody(answer);
-    EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{shown}) << answer;
+    EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{shown}) << answer.substr(0, 100);
   }
   EXPECT_NE(server.lastRequest().find("GET /echo HTTP/1.1"), std::string::npos);
 
@@ -91,6 +98,35 @@ TEST(CheckNerivox, TheEchoAnswerDecides) {
             std::vector<AnsiString>{AnsiString("OpenGetUrl() error 12029") + kLink});
   f.form.EditIP.SetText("  ");
   EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{"Δεν δηλώσατε backoffice IP!"});
+}
+
+TEST(CheckNerivox, ABackOfficeThatTakesTheConnectionAndNeverAnswersTimesOut) {
+  Franchise f;
+  cLOOPBACKHTTP server;
+  server.setSilent(true);
+  f.form.NerivoxPort = server.port();
+  f.form.NerivoxReceiveTimeoutMs = 2000;
+  f.form.EditIP.SetText("127.0.0.1");
+  const std::vector<AnsiString> shown = f.run([&] { f.form.CheckNerivox(); });
+  // Windows says ERROR_INTERNET_TIMEOUT; Wine says ERROR_INTERNET_CONNECTION_ABORTED.
+  const std::vector<AnsiString> onWindows = {AnsiString("OpenGetUrl() error 12002") + kLink};
+  const std::vector<AnsiString> onWine = {AnsiString("OpenGetUrl() error 12030") + kLink};
+  EXPECT_TRUE(shown == onWindows || shown == onWine) << (shown.empty() ? AnsiString("nothing shown") : shown[0]);
+  EXPECT_EQ(server.requests(), 1);
+}
+
+TEST(CheckNerivox, AnAnswerWithoutEndIsCutAfter64KB) {
+  Franchise f;
+  cLOOPBACKHTTP server;
+  server.setBody("NerivoxPro v.2.0.4.5 ");
+  server.setEndless(true);
+  f.form.NerivoxPort = server.port();
+  f.form.EditIP.SetText("127.0.0.1");
+  EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }),
+            std::vector<AnsiString>{
+                "Nerivox other version: NerivoxPro v.2.0.4.5 NerivoxPro v.2.0.4.5 NerivoxPro v.2.0.4.5 N"});
+  server.stop();
+  EXPECT_EQ(server.streamsCut(), 1);  // the check let go of the stream, not the server
 }
 
 TEST(CheckDolvane, TheLibraryItsFunctionAndTheVersion) {

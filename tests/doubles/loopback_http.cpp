@@ -84,10 +84,13 @@ cLOOPBACKHTTP::cLOOPBACKHTTP(int port) {
   thread_ = std::thread([this] { Serve(); });
 }
 
-cLOOPBACKHTTP::~cLOOPBACKHTTP() {
+cLOOPBACKHTTP::~cLOOPBACKHTTP() { stop(); }
+
+void cLOOPBACKHTTP::stop() {
+  if (!thread_.joinable()) return;
   stop_ = true;
+  thread_.join();
   closesocket(static_cast<SOCKET>(listener_));
-  if (thread_.joinable()) thread_.join();
 }
 
 std::string cLOOPBACKHTTP::url(const std::string& path) const {
@@ -114,6 +117,16 @@ void cLOOPBACKHTTP::setStallMs(int stallMs) {
   stallMs_ = stallMs;
 }
 
+void cLOOPBACKHTTP::setSilent(bool silent) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silent_ = silent;
+}
+
+void cLOOPBACKHTTP::setEndless(bool endless) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  endless_ = endless;
+}
+
 std::string cLOOPBACKHTTP::lastRequest() {
   std::lock_guard<std::mutex> lock(mutex_);
   return last_;
@@ -135,7 +148,7 @@ void cLOOPBACKHTTP::Serve() {
     std::string request = ReadRequest(client);
     int status, stallMs;
     std::string body;
-    bool closeEarly;
+    bool closeEarly, silent, endless;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       last_ = request;
@@ -143,8 +156,20 @@ void cLOOPBACKHTTP::Serve() {
       body = body_;
       closeEarly = closeEarly_;
       stallMs = stallMs_;
+      silent = silent_;
+      endless = endless_;
     }
     ++requests_;
+    if (silent) {
+      HoldSilently(client);
+      closesocket(client);
+      continue;
+    }
+    if (endless) {
+      SendEndlessly(client, body);
+      closesocket(client);
+      continue;
+    }
     if (stallMs > 0) Sleep(static_cast<DWORD>(stallMs < 10000 ? stallMs : 10000));
     const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : "Error";
     std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
@@ -159,4 +184,41 @@ void cLOOPBACKHTTP::Serve() {
     shutdown(client, SD_SEND);
     closesocket(client);
   }
+}
+
+void cLOOPBACKHTTP::HoldSilently(uintptr_t client) {
+  const SOCKET s = static_cast<SOCKET>(client);
+  const int rounds = kSilentLimitMs / 100;
+  for (int round = 0; round < rounds && !stop_; ++round) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(s, &set);
+    timeval wait = {0, 100000};
+    if (select(0, &set, nullptr, nullptr, &wait) <= 0) continue;
+    char buf[1024];
+    if (recv(s, buf, sizeof buf, 0) <= 0) return;  // the client has gone
+  }
+}
+
+void cLOOPBACKHTTP::SendEndlessly(uintptr_t client, const std::string& body) {
+  const SOCKET s = static_cast<SOCKET>(client);
+  // A client that stops reading without closing must not hold the server either.
+  const DWORD sendTimeout = kReceiveTimeoutMs;
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&sendTimeout), sizeof sendTimeout);
+  const std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+  if (send(s, head.data(), static_cast<int>(head.size()), 0) <= 0 || body.empty()) return;
+  std::string chunk;
+  while (chunk.size() < 16384) chunk += body;
+  size_t total = 0;
+  while (total < kEndlessLimitBytes) {
+    // The chunk is whole copies of the body, so the stream goes on where a short send left it.
+    const size_t at = total % chunk.size();
+    const int n = send(s, chunk.data() + at, static_cast<int>(chunk.size() - at), 0);
+    if (n <= 0) {
+      ++streamsCut_;  // the client has gone, or stopped reading
+      return;
+    }
+    total += static_cast<size_t>(n);
+  }
+  shutdown(s, SD_SEND);
 }
