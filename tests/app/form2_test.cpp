@@ -374,6 +374,34 @@ TEST(Workflows, TheParentStoreRunsTheUpdateOnlyAfterASuccessfulPreparation) {
   EXPECT_EQ(store.backups().size(), 3u);
 }
 
+TEST(Workflows, TheWorkersBoxesAreShownByTheWindowsThreadWhileTheRunButtonsAreDisabled) {
+  Store store;
+  TForm2& form = store.open();
+  form.EditKat.SetText("12");
+  std::vector<DWORD> threads;
+  std::vector<bool> enabled;
+  {
+    cSYSCALLSOVERRIDE boxes;
+    boxes.calls.messageBox = [&](const AnsiString&, const AnsiString&, unsigned) {
+      threads.push_back(GetCurrentThreadId());
+      for (const TButton* b : {&form.ButtonMa, &form.ButtonFraPre, &form.ButtonFreSetup, &form.Button1, &form.Button2})
+        enabled.push_back(IsWindowEnabled(b->Handle()) != FALSE);
+      return IDOK;
+    };
+    Press(form, form.ButtonMa);
+  }
+  EXPECT_EQ(threads, std::vector<DWORD>(4, GetCurrentThreadId()));
+  EXPECT_EQ(enabled, std::vector<bool>(4 * 5, false));
+  EXPECT_TRUE(IsWindowEnabled(form.ButtonMa.Handle()));
+  EXPECT_TRUE(IsWindowEnabled(form.Button2.Handle()));
+  std::vector<std::string> outcomes;
+  for (const sSTEPRECORD& step : form.LastWorkflow().steps)
+    outcomes.push_back(step.name + " " + OutcomeName(step.outcome));
+  EXPECT_EQ(outcomes,
+            (std::vector<std::string>{"InstallPhp8 ok", "CheckPhp8 ok", "PrepareTaxSetup ok", "UpdateTaxSetup ok"}));
+  EXPECT_EQ(form.LastWorkflow().name, "QM μητρική");
+}
+
 namespace {
 // Stands in for the technician in the file dialog: types the path and presses
 // Open. Gives up when no dialog of this thread shows within a bounded wait.

@@ -40,7 +40,10 @@ BOOL CALLBACK FindChild(HWND wnd, LPARAM lp) {
 
 AnsiString WindowText(HWND wnd) {
   wchar_t text[4096] = {0};
-  SendMessageW(wnd, WM_GETTEXT, 4095, reinterpret_cast<LPARAM>(text));
+  // Only as much as the answer says: an empty status bar writes nothing, not
+  // even the end of the text, into the buffer Wine carries back from the other process.
+  const LRESULT length = SendMessageW(wnd, WM_GETTEXT, 4095, reinterpret_cast<LPARAM>(text));
+  text[length > 0 && length < 4096 ? length : 0] = 0;
   return WideToAnsi(text);
 }
 
@@ -133,4 +136,37 @@ bool cWINDOWDRIVER::Screenshot(const AnsiString& pngPath) const {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return WritePng(pngPath, w, h, rgb);
+}
+
+cRESPONSIVENESSPROBE::cRESPONSIVENESSPROBE(HWND w, DWORD limit, DWORD period)
+    : window(w), limitMs(limit), periodMs(period), stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  thread = CreateThread(nullptr, 0, Main, this, 0, nullptr);
+}
+
+cRESPONSIVENESSPROBE::~cRESPONSIVENESSPROBE() {
+  Stop();
+  CloseHandle(stopEvent);
+}
+
+void cRESPONSIVENESSPROBE::Stop() {
+  if (!thread) return;
+  SetEvent(stopEvent);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  thread = nullptr;
+}
+
+DWORD WINAPI cRESPONSIVENESSPROBE::Main(void* p) {
+  auto* self = static_cast<cRESPONSIVENESSPROBE*>(p);
+  while (WaitForSingleObject(self->stopEvent, self->periodMs) == WAIT_TIMEOUT) {
+    if (!IsWindow(self->window)) break;
+    DWORD_PTR answer = 0;
+    const DWORD before = GetTickCount();
+    const LRESULT ok = SendMessageTimeoutW(self->window, WM_NULL, 0, 0, SMTO_NORMAL, self->limitMs, &answer);
+    const DWORD took = GetTickCount() - before;
+    InterlockedIncrement(&self->samples);
+    if (!ok) InterlockedIncrement(&self->unanswered);
+    if (took > self->longest) self->longest = took;
+  }
+  return 0;
 }

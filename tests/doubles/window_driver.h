@@ -30,3 +30,30 @@ class cWINDOWDRIVER {
   HWND main = nullptr;
   HWND box = nullptr;
 };
+
+// Asks a window for WM_NULL from a thread of its own, again and again, and
+// keeps how long its thread took to answer: a window whose thread is busy
+// answers late, a hung one not within the limit.
+class cRESPONSIVENESSPROBE {
+ public:
+  cRESPONSIVENESSPROBE(HWND window, DWORD limitMs, DWORD periodMs = 20);
+  // Stops sampling (at most one limit later).
+  ~cRESPONSIVENESSPROBE();
+  cRESPONSIVENESSPROBE(const cRESPONSIVENESSPROBE&) = delete;
+  cRESPONSIVENESSPROBE& operator=(const cRESPONSIVENESSPROBE&) = delete;
+
+  void Stop();
+  int Samples() const { return samples; }
+  // Samples not answered within the limit (the window's thread hung or the window went).
+  int Unanswered() const { return unanswered; }
+  DWORD LongestMs() const { return longest; }
+
+ private:
+  static DWORD WINAPI Main(void* self);
+  HWND window;
+  DWORD limitMs, periodMs;
+  HANDLE stopEvent;
+  HANDLE thread = nullptr;
+  volatile LONG samples = 0, unanswered = 0;
+  volatile DWORD longest = 0;
+};
