@@ -170,6 +170,12 @@ void TStatusBar::Create(HWND parent, int controlId, HFONT font) {
   SendMessageW(wnd, SB_SIMPLE, TRUE, 0);
 }
 
+void TStatusBar::SetText(const AnsiString& text) {
+  const std::wstring wide = AnsiToWide(text);
+  SendMessageW(wnd, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(wide.c_str()));
+  TControl::SetText(text);
+}
+
 namespace {
 // The file dialog moves the process into the chosen file's folder even when
 // asked not to, and later steps open files relative to the folder the tool was

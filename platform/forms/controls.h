@@ -84,6 +84,9 @@ class TPageControl : public TControl {
 class TStatusBar : public TControl {
  public:
   void Create(HWND parent, int id, HFONT font);
+  // The bar is one simple panel, which shows its own text, not the window's;
+  // both are set, so the window's text reads what the panel shows.
+  void SetText(const AnsiString& text);
 };
 
 class TOpenDialog {

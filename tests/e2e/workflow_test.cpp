@@ -189,6 +189,8 @@ TEST(ResponsiveWindow, ABackOfficeThatNeverAnswersNeitherFreezesTheWindowNorEnds
   // The check waits for its answer; the window shows what it waits for and takes no second workflow.
   EXPECT_TRUE(StatusShows(w, "Checking Nerivox at 127.0.0.1 ...")) << w.Text(IDC_STATUSBAR1);
   EXPECT_EQ(RunButtonsEnabled(w), noneEnabled);
+  CreateDirectoryW(AnsiToWide(ExeDir() + "\\..\\screenshots").c_str(), nullptr);
+  EXPECT_TRUE(w.Screenshot(ExeDir() + "\\..\\screenshots\\form2-waiting-for-nerivox.png"));
   w.Click(IDC_BUTTONMA);
   // The receive time-out ends the wait, then the workflow goes on in its order.
   std::vector<AnsiString> rest = app.AnswerBoxes(3, 60000);
