@@ -15,6 +15,8 @@ struct sSTEPRECORD {
   AnsiString name;
   eSTEPOUTCOME outcome = eSTEPOUTCOME::kOk;
   DWORD ms = 0;
+  // The texts the step showed, in order (code page 1253).
+  std::vector<AnsiString> texts;
 };
 
 struct sWORKFLOWRECORD {
