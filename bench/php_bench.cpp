@@ -7,10 +7,10 @@
 #include <windows.h>
 
 #include "bench/bench_clock.h"
+#include "bench/php_like_items.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "support/run_exe.h"
 #include "support/staging_folder.h"
@@ -19,28 +19,6 @@
 #include "tests/common/zip_builder.h"
 
 namespace {
-
-std::vector<sZIPITEM> PhpLikeItems() {
-  std::mt19937 random(8);
-  std::vector<sZIPITEM> items;
-  items.push_back({"php8/", ""});
-  items.push_back({"php8/ext/", ""});
-  for (int i = 0; i < 300; ++i) {
-    sZIPITEM item;
-    if (i % 10 == 0) {  // libraries: large, barely compressible
-      item.name = "php8/ext/php_mod" + std::to_string(i) + ".dll";
-      item.data.resize(400000 + (i % 7) * 50000);
-      for (char& c : item.data) c = static_cast<char>(random());
-    } else if (i % 10 == 1) {  // empty placeholders
-      item.name = "php8/extras/empty" + std::to_string(i) + ".txt";
-    } else {  // scripts and texts: compressible
-      item.name = "php8/lib/file" + std::to_string(i) + ".php";
-      for (int k = 0; k < 400 + i * 3; ++k) item.data += "<?php echo 'line " + std::to_string(k) + "'; ?>\n";
-    }
-    items.push_back(item);
-  }
-  return items;
-}
 
 // What RunExeWait does, written out bare: two inheritable pipes, a hidden
 // console program, and the same 10 ms polling of the process and both pipes.

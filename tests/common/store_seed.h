@@ -44,4 +44,14 @@ bool SeedStore(const sSTORESEED& seed, std::string& error);
 // Takes MyPath and GeoLocation away again.
 void UnseedStoreRegistry();
 
+// What the demo store of scripts/run puts where a store has the real things,
+// and the window benchmark puts there too: the back office's Nerivox echo
+// service on 127.0.0.1 with its answer, the Dolvane library double's version
+// (RONDEX_DOLVANE_VERSION) and a short script for "MyF" (under Wine it stops
+// at ADO, as on a PC without SQL Server's client).
+inline constexpr int kDemoNerivoxPort = 20104;
+inline constexpr char kDemoNerivoxAnswer[] = "NerivoxPro v.2.0.4.6";
+inline constexpr char kDemoDolvaneVersion[] = "5.0.4.2";
+inline constexpr char kDemoScript[] = "CREATE DATABASE MyData\r\nGO\r\n";
+
 }  // namespace rxtest

@@ -29,11 +29,6 @@ using namespace rxtest;
 namespace {
 
 const char kInstall[] = "C:\\Corvanel";
-const int kNerivoxPort = 20104;
-const char kNerivoxAnswer[] = "NerivoxPro v.2.0.4.6";
-const char kDolvaneVersion[] = "5.0.4.2";
-// A short script for "MyF"; under Wine it stops at ADO, as on a PC without SQL Server's client.
-const char kScript[] = "CREATE DATABASE MyData\r\nGO\r\n";
 
 int Fail(const std::string& text) {
   std::fprintf(stderr, "demo-store: %s\n", text.c_str());
@@ -51,7 +46,7 @@ bool Furnish(std::string& error) {
   const AnsiString bin = ExeDir();
   if (!FileExists(install + "\\marvolen.xml")) {
     if (!SeedStore({install, StoreParameterFile("127.0.0.1")}, error)) return false;
-    WriteFileBytes(install + "\\MyData_Script.sql", kScript);
+    WriteFileBytes(install + "\\MyData_Script.sql", kDemoScript);
     std::printf("demo-store: seeded a chain store in %s\n", kInstall);
   }
   // The second archive choice of the window: the program folder's php8x64.zip.
@@ -93,11 +88,12 @@ int wmain(int argc, wchar_t** argv) {
     std::string error;
     if (!Furnish(error)) return Fail(error);
     folder = kInstall;
-    SetEnvironmentVariableA("RONDEX_DOLVANE_VERSION", kDolvaneVersion);
-    nerivox = std::make_unique<cLOOPBACKHTTP>(kNerivoxPort);
-    nerivox->setBody(kNerivoxAnswer);
+    SetEnvironmentVariableA("RONDEX_DOLVANE_VERSION", kDemoDolvaneVersion);
+    nerivox = std::make_unique<cLOOPBACKHTTP>(kDemoNerivoxPort);
+    nerivox->setBody(kDemoNerivoxAnswer);
     if (nerivox->port() == 0)
-      std::fprintf(stderr, "demo-store: port %d on 127.0.0.1 is taken; the Nerivox check will fail\n", kNerivoxPort);
+      std::fprintf(stderr, "demo-store: port %d on 127.0.0.1 is taken; the Nerivox check will fail\n",
+                   kDemoNerivoxPort);
   }
 
   STARTUPINFOW si = {};

@@ -12,13 +12,14 @@ struct sSEARCH {
   DWORD pid;
   bool dialog;  // a message box (#32770) rather than the main window
   HWND found;
+  bool shownOnly = true;
 };
 
 BOOL CALLBACK FindTopLevel(HWND wnd, LPARAM lp) {
   auto* s = reinterpret_cast<sSEARCH*>(lp);
   DWORD pid = 0;
   GetWindowThreadProcessId(wnd, &pid);
-  if (pid != s->pid || !IsWindowVisible(wnd)) return TRUE;
+  if (pid != s->pid || (s->shownOnly && !IsWindowVisible(wnd))) return TRUE;
   wchar_t cls[64] = {0};
   GetClassNameW(wnd, cls, 63);
   if ((std::wstring(cls) == L"#32770") != s->dialog) return TRUE;
@@ -94,6 +95,12 @@ bool cWINDOWDRIVER::WaitForMessageBox(AnsiString& text, DWORD timeoutMs) {
     Sleep(100);
   }
   return false;
+}
+
+bool cWINDOWDRIVER::BoxExists() const {
+  sSEARCH s = {pid, true, nullptr, false};
+  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&s));
+  return s.found != nullptr;
 }
 
 AnsiString cWINDOWDRIVER::BoxCaption() const { return box ? WindowText(box) : AnsiString(); }

@@ -18,6 +18,8 @@ class cWINDOWDRIVER {
   void Click(int id) const;
   // The text of the next message box of the process; false when none came.
   bool WaitForMessageBox(AnsiString& text, DWORD timeoutMs);
+  // Whether a message box of the process exists, shown or still being made.
+  bool BoxExists() const;
   // The caption of the message box found last.
   AnsiString BoxCaption() const;
   // Closes the message box found last with the given button (IDOK, IDYES, ...).
