@@ -42,6 +42,26 @@ target_include_directories(minizip SYSTEM PUBLIC ${MINIZIP_DIR})
 target_link_libraries(minizip PUBLIC ZLIB::ZLIB)
 target_compile_options(minizip PRIVATE -w)
 
+# nlohmann's JSON, header-only, from Debian's nlohmann-json3-dev. Its header
+# lies in the host's /usr/include, which the cross compiler must not search as
+# a whole (glibc's headers would shadow MinGW's): a folder of this build holds
+# a link to the nlohmann folder alone, and only targets linking rx_json see it.
+add_library(rx_json INTERFACE)
+find_package(nlohmann_json 3 QUIET)
+if(TARGET nlohmann_json::nlohmann_json)
+  target_link_libraries(rx_json INTERFACE nlohmann_json::nlohmann_json)
+else()
+  set(RONDEX_NLOHMANN_DIR /usr/include/nlohmann CACHE PATH "Folder holding nlohmann's json.hpp")
+  if(NOT EXISTS "${RONDEX_NLOHMANN_DIR}/json.hpp")
+    message(FATAL_ERROR "nlohmann's json.hpp is missing in ${RONDEX_NLOHMANN_DIR}: run scripts/setup "
+                        "(it installs nlohmann-json3-dev), or set RONDEX_NLOHMANN_DIR.")
+  endif()
+  set(nlohmann_link_dir ${CMAKE_BINARY_DIR}/include-nlohmann)
+  file(MAKE_DIRECTORY ${nlohmann_link_dir})
+  file(CREATE_LINK ${RONDEX_NLOHMANN_DIR} ${nlohmann_link_dir}/nlohmann SYMBOLIC)
+  target_include_directories(rx_json SYSTEM INTERFACE ${nlohmann_link_dir})
+endif()
+
 # GoogleTest from the distribution's sources
 if(RONDEX_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -7,19 +7,16 @@
 #include <exception>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "paramstore/param_store.h"
+#include "paramstore/safe_save.h"
 #include "support/file_utils.h"
 #include "support/text_convert.h"
 
 namespace {
 
-// The prefixes of this save's temporary files in the parameter file's folder.
-const wchar_t kNewFilePrefix[] = L"mvx";
+// The prefix of a backup copy until it is complete and gets its number.
 const wchar_t kPartialBackupPrefix[] = L"mvb";
-// The old file during the swap; never removed as a leftover, for it may be the only copy.
-const wchar_t kOldFilePrefix[] = L"mvo";
 
 bool CopyAndFlush(const std::wstring& from, const std::wstring& to) {
   if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
@@ -77,95 +74,26 @@ void MakeNumberedBackup(const AnsiString& path) {
     DeleteFileW(partial);
 }
 
-// Writes the document into a new file in the folder; "" when that failed.
-std::wstring WriteBeside(const pugi::xml_document& document, const std::wstring& folder) {
-  wchar_t temp[MAX_PATH + 1] = {0};
-  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), kNewFilePrefix, 0, temp)) return L"";
-  bool ok;
-  {
-    TFileStream out(temp);
-    cXML_MS_SAVER saver(out);
-    if (out.IsOpen()) cXML_MS_SAVER::Save(document, saver);
-    ok = out.IsOpen() && saver.success() && out.Flush();
-    ok = out.Close() && ok;
-  }
-  if (ok) return temp;
-  DeleteFileW(temp);
-  return L"";
-}
-
-// Temporary files of saves that died half-way. One still open by a save in
-// progress cannot be deleted and stays.
-void RemoveLeftovers(const std::wstring& folder) {
-  const std::wstring prefix = folder.empty() ? L"" : folder + L"\\";
-  for (const wchar_t* stem : {kNewFilePrefix, kPartialBackupPrefix}) {
-    WIN32_FIND_DATAW found;
-    HANDLE h = FindFirstFileW((prefix + stem + L"*.tmp").c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE) continue;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((prefix + found.cFileName).c_str());
-    } while (FindNextFileW(h, &found));
-    FindClose(h);
-  }
-}
-
-// Gives the new file what the old one had beyond its bytes: its attributes
-// (hidden, system) and, where this process may, its owner and access list
-// (an explicit "Users: Modify" lets the spooler save as a plain user).
-// ReplaceFileW does this on Windows; Wine's does not.
-void CarryIdentity(const std::wstring& from, const std::wstring& to, DWORD attributes) {
-  SetFileAttributesW(to.c_str(), attributes & ~(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY));
-  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
-  DWORD size = 0;
-  GetFileSecurityW(from.c_str(), what, nullptr, 0, &size);
-  if (size == 0) return;
-  std::vector<BYTE> descriptor(size);
-  if (!GetFileSecurityW(from.c_str(), what, descriptor.data(), size, &size)) return;
-  if (!SetFileSecurityW(to.c_str(), what, descriptor.data()))
-    SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, descriptor.data());
-}
-
-// Puts the new file in the old one's place, keeping the old file's identity.
-// The old file is first moved to a name of its own, so that no failure of
-// the swap can leave the path without a file.
-bool SwapIn(const std::wstring& temp, const std::wstring& path, const std::wstring& folder, DWORD attributes) {
-  CarryIdentity(path, temp, attributes);
-  wchar_t old[MAX_PATH + 1] = {0};
-  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), kOldFilePrefix, 0, old)) return false;
-  DeleteFileW(old);  // only its unique name is wanted: the old file moves there
-  if (ReplaceFileW(path.c_str(), temp.c_str(), old, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    DeleteFileW(old);
-    return true;
-  }
-  // A swap that failed half-way leaves the old file under the other name:
-  // put it back, and where even that fails keep it there rather than lose it.
-  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-    MoveFileExW(old, path.c_str(), MOVEFILE_WRITE_THROUGH);
-  else DeleteFileW(old);
-  return false;
-}
-
 }  // namespace
 
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup) {
   try {
     const AnsiString folder = ExtractFileDir(path);
-    const std::wstring wpath = AnsiToWide(path), wfolder = AnsiToWide(folder);
-    RemoveLeftovers(wfolder);
+    RemoveSaveLeftovers(AnsiToWide(folder), kPartialBackupPrefix);
     const bool exists = FileExists(path);
     if (exists && makeBackup) MakeNumberedBackup(path);
     if (!exists && !folder.empty()) ForceDirectories(folder);
 
-    // A read-only file is protected on purpose; Windows would refuse to
-    // replace it and so do we, whatever the file system lets a rename do.
-    const DWORD attributes = GetFileAttributesW(wpath.c_str());
-    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
-    std::wstring temp = readOnly ? L"" : WriteBeside(store.Document, wfolder);
-    const bool saved =
-        !temp.empty() && (exists ? SwapIn(temp, wpath, wfolder, attributes)
-                                 : MoveFileExW(temp.c_str(), wpath.c_str(), MOVEFILE_WRITE_THROUGH) != 0);
+    AnsiString reason;  // the suite's programs show a save's failure by the file's name alone
+    const bool saved = SaveFileSafely(
+        path,
+        [&store](TStream& out) {
+          cXML_MS_SAVER saver(out);
+          cXML_MS_SAVER::Save(store.Document, saver);
+          return saver.success();
+        },
+        reason);
     if (!saved) {
-      if (!temp.empty()) DeleteFileW(temp.c_str());
       store.ErrorText = "Could not save file " + path;
       return false;
     }

@@ -1,0 +1,141 @@
+#include "app/run_options.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "support/text_convert.h"
+
+namespace {
+
+struct sWORKFLOWNAME {
+  eRUNWORKFLOW workflow;
+  const char* name;
+};
+const sWORKFLOWNAME kWorkflows[] = {{eRUNWORKFLOW::kQm, "QM"},
+                                    {eRUNWORKFLOW::kFraPrepare, "FRA-PREPARE"},
+                                    {eRUNWORKFLOW::kFraSetup, "FRA-SETUP"},
+                                    {eRUNWORKFLOW::kMyF, "MYF"}};
+const char kWorkflowChoice[] = " (QM, FRA-PREPARE, FRA-SETUP or MYF)";
+
+// The options that take a field's value; /run is the one other.
+struct sFIELDOPTION {
+  const char* name;
+  std::optional<AnsiString> sRUNOPTIONS::*field;
+};
+const sFIELDOPTION kFieldOptions[] = {{"store", &sRUNOPTIONS::store},
+                                      {"ip", &sRUNOPTIONS::ip},
+                                      {"zip", &sRUNOPTIONS::zip},
+                                      {"report", &sRUNOPTIONS::report}};
+
+// The words after the program's name, split and unquoted as Windows does.
+bool SplitArguments(const wchar_t* commandLine, std::vector<std::wstring>& words) {
+  // An empty line would make CommandLineToArgvW give this program's path.
+  if (!commandLine || !*commandLine) return true;
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(commandLine, &count);
+  if (!argv) return false;
+  for (int i = 1; i < count; ++i) words.emplace_back(argv[i]);
+  LocalFree(argv);
+  return true;
+}
+
+// Takes one argument into options; the reason when it is bad, else "".
+AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
+  const AnsiString shown = WideToAnsi(argument);
+  if (argument.empty() || argument[0] != L'/')
+    return "Not an option: " + (shown.empty() ? AnsiString("\"\"") : shown) + " (options are written /name:value)";
+
+  const size_t colon = argument.find(L':');
+  const AnsiString name = LowerAscii(WideToAnsi(argument.substr(1, colon == std::wstring::npos ? colon : colon - 1)));
+  const bool isRun = name == "run";
+  std::optional<AnsiString>* field = nullptr;
+  for (const sFIELDOPTION& option : kFieldOptions)
+    if (name == option.name) field = &(options.*option.field);
+  if (!isRun && !field) return "Unknown option: " + shown;
+  if (isRun ? options.workflow != eRUNWORKFLOW::kNone : field->has_value()) return "Option given twice: " + shown;
+  if (colon == std::wstring::npos)
+    return isRun ? "Missing workflow: " + shown + kWorkflowChoice
+                 : "Missing value: " + shown + " (write " + shown + ":<value>)";
+
+  const std::wstring wideValue = argument.substr(colon + 1);
+  // Windows takes quotes off; one still inside was escaped on purpose or
+  // typed by mistake, and no store number, address or path holds one.
+  if (wideValue.find(L'"') != std::wstring::npos) return "Double quote inside the value: " + shown;
+  const AnsiString value = TrimText(WideToAnsi(wideValue));
+  // The tool works in code page 1253: a path it cannot spell it cannot open.
+  if (AnsiToWide(WideToAnsi(wideValue)) != wideValue) return "Characters outside code page 1253: " + shown;
+  if (value.empty()) return isRun ? "Missing workflow: " + shown + kWorkflowChoice : "Empty value: " + shown;
+
+  if (field) {
+    *field = value;
+    return "";
+  }
+  for (const sWORKFLOWNAME& workflow : kWorkflows) {
+    if (SameTextAscii(value, workflow.name)) {
+      options.workflow = workflow.workflow;
+      return "";
+    }
+  }
+  return "Unknown workflow: " + shown + kWorkflowChoice;
+}
+
+}  // namespace
+
+bool sRUNOPTIONS::Unattended() const { return !help && error.empty() && workflow != eRUNWORKFLOW::kNone; }
+
+bool sRUNOPTIONS::Window() const {
+  return !help && error.empty() && workflow == eRUNWORKFLOW::kNone && !store && !ip && !zip && !report;
+}
+
+sRUNOPTIONS ParseRunOptions(const wchar_t* commandLine) {
+  sRUNOPTIONS options;
+  std::vector<std::wstring> arguments;
+  if (!SplitArguments(commandLine, arguments)) {
+    options.error = "The command line cannot be read";
+    return options;
+  }
+  AnsiString firstField;  // the first field option, for a line without /run
+  for (const std::wstring& argument : arguments) {
+    if (argument == L"/?") {
+      options.help = true;
+      continue;
+    }
+    if (!options.error.empty()) continue;
+    const eRUNWORKFLOW before = options.workflow;
+    options.error = TakeArgument(argument, options);
+    // A good argument that set no workflow set a field.
+    if (options.error.empty() && options.workflow == before && firstField.empty()) firstField = WideToAnsi(argument);
+  }
+  if (options.help) options.error.clear();
+  if (options.error.empty() && !options.help && options.workflow == eRUNWORKFLOW::kNone && !firstField.empty())
+    options.error = "Option without /run: " + firstField + " (add /run:<workflow>)";
+  return options;
+}
+
+const char* RunWorkflowName(eRUNWORKFLOW workflow) {
+  for (const sWORKFLOWNAME& named : kWorkflows)
+    if (named.workflow == workflow) return named.name;
+  return "";
+}
+
+AnsiString RunUsage() {
+  return "Usage: rondex-install.exe [/run:<workflow> [/store:<number>] [/ip:<address>] [/zip:<path>] "
+         "[/report:<path>]] [/?]\r\n"
+         "Without arguments the window opens as ever. With /run the workflow of one of its buttons runs\r\n"
+         "unattended, and the program ends when it is done:\r\n"
+         "  /run:QM           \"QM μητρική\"\r\n"
+         "  /run:FRA-PREPARE  \"FRA ετοιμασία\"\r\n"
+         "  /run:FRA-SETUP    \"FRA Setup\"\r\n"
+         "  /run:MYF          \"MyF\"\r\n"
+         "  /store:<number>   the store number; without it, the one in the registry's GeoLocation\r\n"
+         "  /ip:<address>     the back office's IP address; without it, the one in the parameter file\r\n"
+         "  /zip:<path>       the PHP archive; without it, the window's first PHP archive choice\r\n"
+         "  /report:<path>    also writes what each step did to <path>, as JSON (UTF-8)\r\n"
+         "  /?                this text\r\n"
+         "Names and workflows may be written in any case; quote a value with blanks: /zip:\"C:\\a b\\php.zip\"\r\n"
+         "Exit codes: 0 every step succeeded; 1 a step failed, or was skipped because of an earlier result;\r\n"
+         "2 bad command line.\r\n";
+}

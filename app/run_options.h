@@ -1,0 +1,33 @@
+#pragma once
+// The command line of an unattended run, parsed in one place, Windows style:
+//   rondex-install.exe /run:FRA-SETUP /store:123 /ip:10.1.2.3 /zip:"C:\x\php.zip" /report:C:\r\report.json
+// Option names and workflow names may be written in any case.
+#include <optional>
+
+#include "support/ansi_string.h"
+
+enum class eRUNWORKFLOW { kNone, kQm, kFraPrepare, kFraSetup, kMyF };
+
+struct sRUNOPTIONS {
+  bool help = false;  // "/?": nothing else on the line counts then
+  eRUNWORKFLOW workflow = eRUNWORKFLOW::kNone;
+  // Code page 1253 text, blanks around a value removed; absent when not given.
+  std::optional<AnsiString> store, ip, zip, report;
+  // Non-empty: the command line is bad; one line naming the first bad argument.
+  AnsiString error;
+
+  // A /run with no error and no /?.
+  bool Unattended() const;
+  // No arguments at all: the window as ever.
+  bool Window() const;
+};
+
+// Parses a whole command line as GetCommandLineW gives it; the program's name
+// comes first and is skipped. Quotes are taken off as Windows does.
+sRUNOPTIONS ParseRunOptions(const wchar_t* commandLine);
+
+// The usage text (several lines, CRLF), printed for /? and for a bad command line.
+AnsiString RunUsage();
+
+// The name of a workflow as given after /run: ("QM", "FRA-PREPARE", "FRA-SETUP", "MYF"); "" for none.
+const char* RunWorkflowName(eRUNWORKFLOW workflow);

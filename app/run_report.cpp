@@ -1,0 +1,53 @@
+#include "app/run_report.h"
+
+#include <exception>
+
+#include <nlohmann/json.hpp>
+
+#include "paramstore/safe_save.h"
+#include "support/text_convert.h"
+
+namespace {
+
+// Keys keep the order they were written in, so a person reading the file
+// finds the run's identity first and its result last.
+using json = nlohmann::ordered_json;
+
+json Texts(const std::vector<AnsiString>& texts) {
+  json list = json::array();
+  for (const AnsiString& text : texts) list.push_back(AnsiToUtf8(text));
+  return list;
+}
+
+}  // namespace
+
+std::string RunReportJson(const sRUNREPORT& report) {
+  try {
+    json steps = json::array();
+    for (const sSTEPRECORD& step : report.record.steps)
+      steps.push_back({{"name", AnsiToUtf8(step.name)},
+                       {"outcome", OutcomeName(step.outcome)},
+                       {"ms", step.ms},
+                       {"texts", Texts(step.texts)}});
+    json document = {
+        {"tool", "Rondex install"},
+        {"version", AnsiToUtf8(report.toolVersion)},
+        {"computer", AnsiToUtf8(report.computer)},
+        {"user", AnsiToUtf8(report.user)},
+        {"workflow", AnsiToUtf8(report.workflow)},
+        {"fields",
+         {{"store", AnsiToUtf8(report.store)}, {"ip", AnsiToUtf8(report.ip)}, {"zip", AnsiToUtf8(report.zip)}}},
+        {"steps", steps},
+        {"notes", Texts(report.notes)},
+        {"succeeded", report.exitCode == 0 && report.record.Succeeded()},
+        {"exitCode", report.exitCode}};
+    // A byte the conversion let through unmapped must not cost the whole report.
+    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  } catch (const std::exception&) {
+    return "";
+  }
+}
+
+bool WriteRunReport(const AnsiString& path, const std::string& json, AnsiString& error) {
+  return SaveFileSafely(path, json, error);
+}

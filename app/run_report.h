@@ -1,0 +1,33 @@
+#pragma once
+// The report of an unattended run: one JSON document (UTF-8) saying what was
+// run with which values, each step's outcome, time and texts, and the exit
+// code, for whatever started the run to read instead of a person.
+#include <string>
+#include <vector>
+
+#include "app/workflow_record.h"
+#include "support/ansi_string.h"
+
+struct sRUNREPORT {
+  AnsiString toolVersion, computer, user;  // code page 1253
+  AnsiString workflow;                     // as given after /run:, e.g. "FRA-SETUP"
+  AnsiString store, ip, zip;               // the field values used
+  sWORKFLOWRECORD record;
+  int exitCode = 0;
+  std::vector<AnsiString> notes;  // texts shown outside any step (e.g. while the environment was loaded)
+};
+
+// The report as UTF-8 JSON text (2-space indent), every text converted from
+// code page 1253:
+//   {"tool": "Rondex install", "version", "computer", "user", "workflow",
+//    "fields": {"store", "ip", "zip"},
+//    "steps": [{"name", "outcome": "ok"|"failed"|"skipped", "ms", "texts": [...]}],
+//    "notes": [...], "succeeded": bool, "exitCode": N}
+// "succeeded" is true only when the exit code is 0 and every step was ok.
+// "" only when the text could not be made (out of memory).
+std::string RunReportJson(const sRUNREPORT& report);
+
+// Writes the text to path so that path never holds a half-written file: the
+// old report stays whole until the new one is complete. The folder must
+// exist. On false error says why, in one line.
+bool WriteRunReport(const AnsiString& path, const std::string& json, AnsiString& error);

@@ -1,0 +1,115 @@
+// The command line of an unattended run.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "app/run_options.h"
+
+namespace {
+
+// The program's own name comes first, quoted, with a blank in it, as
+// Windows hands it over; the parser skips it.
+std::wstring Line(const wchar_t* arguments) {
+  return std::wstring(L"\"C:\\Program Files\\Corvanel\\rondex-install.exe\" ") + arguments;
+}
+
+}  // namespace
+
+TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
+  using W = eRUNWORKFLOW;
+  struct Case {
+    const wchar_t* arguments;
+    W workflow = W::kNone;
+    std::optional<AnsiString> store = {}, ip = {}, zip = {}, report = {};
+    bool help = false;
+    const char* bad = nullptr;  // a part of the bad argument the error must name
+  };
+  const Case cases[] = {
+      // The window as ever.
+      {L""},
+      {L"   "},
+      // Good lines.
+      {L"/run:FRA-SETUP /store:123 /ip:10.1.2.3 /zip:\"C:\\x\\php.zip\" /report:C:\\r\\report.json", W::kFraSetup,
+       "123", "10.1.2.3", "C:\\x\\php.zip", "C:\\r\\report.json"},
+      {L"/RUN:qm", W::kQm},
+      {L"/Run:Fra-Prepare /IP:10.0.0.1", W::kFraPrepare, {}, "10.0.0.1"},
+      {L"/store:7 /run:myf", W::kMyF, "7"},
+      {L"/zip:\"C:\\a b\\php.zip\" /run:FRA-SETUP", W::kFraSetup, {}, {}, "C:\\a b\\php.zip"},
+      {L"\"/report:C:\\my reports\\r.json\" /run:QM", W::kQm, {}, {}, {}, "C:\\my reports\\r.json"},
+      {L"/run:QM /store:\" 12 \"", W::kQm, "12"},
+      {L"/run:MYF /zip:C:\\Φάκελος\\php.zip", W::kMyF, {}, {}, "C:\\Φάκελος\\php.zip"},
+      // Help, whatever else is on the line.
+      {.arguments = L"/?", .help = true},
+      {.arguments = L"/run:QM /?", .help = true},
+      {.arguments = L"/bogus /?", .help = true},
+      // Bad lines.
+      {.arguments = L"/bogus", .bad = "/bogus"},
+      {.arguments = L"/run:QM /Bogus:1", .bad = "/Bogus:1"},
+      {.arguments = L"/run", .bad = "/run"},
+      {.arguments = L"/run:", .bad = "/run:"},
+      {.arguments = L"/run:\" \"", .bad = "/run:"},
+      {.arguments = L"/run:SETUP", .bad = "/run:SETUP"},
+      {.arguments = L"/run:QM /RUN:MYF", .bad = "/RUN:MYF"},
+      {.arguments = L"/run:QM /store:1 /STORE:1", .bad = "/STORE:1"},
+      {.arguments = L"/run:QM /store:12\\\"3", .bad = "/store:12\"3"},
+      {.arguments = L"/run:QM \"/zip:C:\\a\\\"b.zip\"", .bad = "/zip:C:\\a\"b.zip"},
+      {.arguments = L"/run:QM /store:", .bad = "/store:"},
+      {.arguments = L"/run:QM /ip:\"\"", .bad = "/ip:"},
+      {.arguments = L"/run:QM /zip:\"   \"", .bad = "/zip:"},
+      {.arguments = L"/run:QM /report", .bad = "/report"},
+      {.arguments = L"/run:QM /zip:C:\\Ĉ\\php.zip", .bad = "/zip:"},
+      {.arguments = L"/store:1", .bad = "/store:1"},
+      {.arguments = L"/zip:x /ip:1", .bad = "/zip:x"},
+      {.arguments = L"/store:1 /bogus", .bad = "/bogus"},
+      {.arguments = L"/run:QM extra", .bad = "extra"},
+      {.arguments = L"/run:QM \"\"", .bad = "\"\""},
+      {.arguments = L"-run:QM", .bad = "-run:QM"},
+      {.arguments = L"/", .bad = "/"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring line = Line(c.arguments);
+    const sRUNOPTIONS options = ParseRunOptions(line.c_str());
+    const std::string where = "case " + std::to_string(&c - cases) + ": " + options.error;
+    EXPECT_EQ(options.help, c.help) << where;
+    if (c.bad) {
+      EXPECT_NE(options.error.find(c.bad), AnsiString::npos) << where;
+      EXPECT_EQ(options.error.find_first_of("\r\n"), AnsiString::npos) << where;
+      EXPECT_FALSE(options.Unattended()) << where;
+      EXPECT_FALSE(options.Window()) << where;
+      continue;
+    }
+    EXPECT_EQ(options.error, "") << where;
+    if (c.help) {
+      EXPECT_FALSE(options.Unattended()) << where;
+      EXPECT_FALSE(options.Window()) << where;
+      continue;
+    }
+    EXPECT_EQ(options.workflow, c.workflow) << where;
+    EXPECT_EQ(options.store, c.store) << where;
+    EXPECT_EQ(options.ip, c.ip) << where;
+    EXPECT_EQ(options.zip, c.zip) << where;
+    EXPECT_EQ(options.report, c.report) << where;
+    EXPECT_EQ(options.Unattended(), c.workflow != W::kNone) << where;
+    EXPECT_EQ(options.Window(), c.workflow == W::kNone) << where;
+  }
+  // Nothing at all, as a program started without a command line has.
+  EXPECT_TRUE(ParseRunOptions(nullptr).Window());
+}
+
+TEST(RunOptions, EveryWorkflowsNameIsWhatRunTakesAndWhatTheUsageShows) {
+  const AnsiString usage = RunUsage();
+  for (eRUNWORKFLOW w : {eRUNWORKFLOW::kQm, eRUNWORKFLOW::kFraPrepare, eRUNWORKFLOW::kFraSetup, eRUNWORKFLOW::kMyF}) {
+    const AnsiString name = RunWorkflowName(w);
+    const std::wstring line = Line((L"/run:" + std::wstring(name.begin(), name.end())).c_str());
+    EXPECT_EQ(ParseRunOptions(line.c_str()).workflow, w) << name;
+    EXPECT_NE(usage.find("/run:" + name), AnsiString::npos) << name;
+  }
+  // The window's buttons by their own (Greek) names, and the exit codes.
+  for (const char* text : {"QM μητρική", "FRA ετοιμασία", "FRA Setup", "MyF",
+                           "/store:", "/ip:", "/zip:", "/report:", "/?", "0 every step", "2 bad command line"})
+    EXPECT_NE(usage.find(text), AnsiString::npos) << text;
+  // Lines end in CRLF, as a console or a log file on Windows expects.
+  for (size_t at = usage.find('\n'); at != AnsiString::npos; at = usage.find('\n', at + 1))
+    EXPECT_TRUE(at > 0 && usage[at - 1] == '\r') << at;
+}

@@ -1,0 +1,87 @@
+// Replacing a file: the old one whole or the new one whole, never a part.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "paramstore/safe_save.h"
+#include "support/text_convert.h"
+#include "tests/common/test_support.h"
+
+using namespace rxtest;
+
+TEST(SaveFileSafely, AFailureLeavesTheOldFileAndNoTemporaryFileAndSaysWhy) {
+  const std::string original = "old content";
+  const std::string fresh(1000, 'n');
+  const SafeSaveWriter whole = [&](TStream& out) {
+    out.WriteBuffer(fresh.data(), fresh.size());
+    return true;
+  };
+  HANDLE held = INVALID_HANDLE_VALUE;
+  struct Case {
+    const char* name;
+    std::function<AnsiString(TempDir&)> prepare;  // gives the path to save to
+    SafeSaveWriter write;
+    const char* reason;  // a part of the error
+  };
+  const Case cases[] = {
+      {"writer gives up half-way", [&](TempDir& d) { return d / "file.txt"; },
+       [&](TStream& out) {
+         out.WriteBuffer(fresh.data(), fresh.size() / 2);
+         return false;
+       },
+       "file.txt"},
+      {"stream error half-way",  // a full disk
+       [&](TempDir& d) { return d / "file.txt"; },
+       [&](TStream& out) -> bool {
+         out.WriteBuffer(fresh.data(), fresh.size() / 2);
+         throw EStreamError("disk full");
+       },
+       "file.txt"},
+      {"read-only file",
+       [&](TempDir& d) {
+         SetFileAttributesW(AnsiToWide(d / "file.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+         return d / "file.txt";
+       },
+       whole, "read-only"},
+      {"held open by another program",
+       [&](TempDir& d) {
+         held = CreateFileW(AnsiToWide(d / "file.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+         return d / "file.txt";
+       },
+       whole, "file.txt"},
+      {"folder missing", [&](TempDir& d) { return d / "gone\\file.txt"; }, whole, "gone"},
+      {"a folder in the file's place",
+       [&](TempDir& d) {
+         CreateDirectoryW(AnsiToWide(d / "sub").c_str(), nullptr);
+         return d / "sub";
+       },
+       whole, "sub"},
+      {"no file name", [&](TempDir& d) { return d / ""; }, whole, "file name"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFileBytes(dir / "file.txt", original);
+    const AnsiString path = c.prepare(dir);
+    AnsiString error;
+    EXPECT_FALSE(SaveFileSafely(path, c.write, error)) << c.name;
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    held = INVALID_HANDLE_VALUE;
+    EXPECT_NE(error.find(c.reason), AnsiString::npos) << c.name << ": " << error;
+    SetFileAttributesW(AnsiToWide(dir / "file.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadFileBytes(dir / "file.txt"), original) << c.name;
+    EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"file.txt"}) << c.name;
+  }
+}
+
+TEST(SaveFileSafely, ANewFileIsMadeAndAnOldOneReplacedWhole) {
+  TempDir dir;
+  const AnsiString path = dir / "Φάκελος.txt";
+  AnsiString error;
+  // What a save killed half-way left is cleared away.
+  WriteFileBytes(dir / "mvx1A2B.tmp", "half");
+  ASSERT_TRUE(SaveFileSafely(path, std::string(3000, 'o'), error)) << error;
+  EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"Φάκελος.txt"});
+  ASSERT_TRUE(SaveFileSafely(path, std::string("new"), error)) << error;
+  EXPECT_EQ(ReadFileBytes(path), "new");
+  EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"Φάκελος.txt"});
+}
