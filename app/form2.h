@@ -75,6 +75,18 @@ class TForm2 : public TForm {
   int NerivoxSendTimeoutMs = kNerivoxSendTimeoutMs;
   int NerivoxReceiveTimeoutMs = kNerivoxReceiveTimeoutMs;
 
+  // The run buttons' captions, which name their workflows in the logbook.
+  static constexpr const char* kQmCaption = "QM μητρική";
+  static constexpr const char* kFraPrepareCaption = "FRA ετοιμασία";
+  static constexpr const char* kFraSetupCaption = "FRA Setup";
+  static constexpr const char* kMyFCaption = "MyF";
+
+  // Runs a workflow's body (ButtonMaClick, ..., MyDataWorkflow) on the calling
+  // thread, records each step and leaves the summary in the logbook.
+  const sWORKFLOWRECORD& RunWorkflow(const AnsiString& name, void (TForm2::*body)());
+  // "MyF" as a workflow of its one step.
+  void MyDataWorkflow();
+
   // True from a click of a run button until its workflow has ended; window's thread.
   bool WorkflowRunning() const { return workflowRunning; }
   // What the last workflow did, step by step.
@@ -89,8 +101,6 @@ class TForm2 : public TForm {
  private:
   // Starts a workflow on the worker, the run buttons disabled until it ends.
   void StartWorkflow(const AnsiString& name, void (TForm2::*body)());
-  // Runs a workflow's body and leaves its summary in the logbook.
-  void RunWorkflow(const AnsiString& name, void (TForm2::*body)());
   // Back on the window's thread after the worker ended.
   void EndWorkflow();
   void EnableRunButtons(bool enabled);
@@ -98,8 +108,6 @@ class TForm2 : public TForm {
   // calls StepFailed. Once a close is asked for, steps are skipped.
   bool RunStep(const char* name, const std::function<bool()>& step);
   void SkipStep(const char* name);
-  // "MyF" as a workflow of its one step.
-  void MyDataWorkflow();
   void StepFailed() { stepOutcome = eSTEPOUTCOME::kFailed; }
 
   // Resets messageStream to the context word (and ": "), adds the text and shows it.

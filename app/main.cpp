@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "app/form2.h"
+#include "app/run_options.h"
+#include "app/unattended_run.h"
 #include "environment/idriver_srv.h"
 #include "platform/forms/application.h"
 #include "support/logbook.h"
@@ -18,12 +20,38 @@ const bool kTitled = [] {
   Application().SetTitle(kTitle);
   return true;
 }();
+
+// The command line decides, before the environment is constructed, whether
+// a person is there to answer: a bad one is refused before anything is
+// touched, and an unattended run lets no box wait for anybody.
+sRUNOPTIONS ReadCommandLine() {
+  sRUNOPTIONS options = ParseRunOptions(GetCommandLineW());
+  if (!options.error.empty() || options.help) {
+    if (!options.error.empty()) PrintLine(options.error);
+    PrintLine(RunUsage());
+    ExitProcess(options.error.empty() ? 0 : 2);
+  }
+  if (options.Unattended()) RouteBoxesToOutput();
+  return options;
+}
+const sRUNOPTIONS kOptions = ReadCommandLine();
 }  // namespace
 
-// The suite's environment exists before the window, from static initialisation on.
-cENVIRON Environ(true);
+// The suite's environment exists before the window, from static initialisation
+// on; unattended, it offers no restart, as for the suite's service programs.
+cENVIRON Environ(!kOptions.Unattended());
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (kOptions.Unattended()) {
+    try {
+      return RunUnattended(kOptions, Environ);
+    } catch (const std::exception& e) {
+      PrintLine(e.what());
+    } catch (...) {
+      PrintLine("An unexpected error ended the run.");
+    }
+    return 1;
+  }
   try {
     Application().Initialize();
     WriteLog("Rondex install " + Environ.ExeVersion + " started by " + Environ.UserName);

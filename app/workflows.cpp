@@ -9,6 +9,7 @@
 #include "platform/system_calls.h"
 #include "support/auto_lock.h"
 #include "support/logbook.h"
+#include "support/message_box.h"
 
 namespace {
 // Posted by the worker when its workflow has ended.
@@ -56,14 +57,17 @@ bool TForm2::RunStep(const char* name, const std::function<bool()>& step) {
   done.name = name;
   stepOutcome = eSTEPOUTCOME::kOk;
   const DWORD started = SysCalls().tickCount();
+  cSHOWNTEXTS shown;
   try {
     if (!step()) stepOutcome = eSTEPOUTCOME::kFailed;
   } catch (...) {
     done.outcome = eSTEPOUTCOME::kFailed;
     done.ms = SysCalls().tickCount() - started;
+    done.texts = std::move(shown.texts);
     record.steps.push_back(done);
     throw;
   }
+  done.texts = std::move(shown.texts);
   done.outcome = stepOutcome;
   done.ms = SysCalls().tickCount() - started;
   record.steps.push_back(done);
@@ -77,18 +81,21 @@ void TForm2::SkipStep(const char* name) {
   record.steps.push_back(skipped);
 }
 
-void TForm2::RunWorkflow(const AnsiString& name, void (TForm2::*body)()) {
+const sWORKFLOWRECORD& TForm2::RunWorkflow(const AnsiString& name, void (TForm2::*body)()) {
   record = sWORKFLOWRECORD{name, {}};
   // An exception ends the workflow where it happened and is shown, as the
   // form library shows what escapes a click.
   try {
     (this->*body)();
   } catch (const std::exception& e) {
+    if (!record.steps.empty()) record.steps.back().texts.push_back(e.what());
     Application().ShowException(e.what());
   } catch (...) {
+    if (!record.steps.empty()) record.steps.back().texts.push_back("");
     Application().ShowException("");
   }
   WriteLog(record.Summary());
+  return record;
 }
 
 void TForm2::StartWorkflow(const AnsiString& name, void (TForm2::*body)()) {

@@ -2,6 +2,8 @@
 // The modal message box through which every step talks to the user.
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/string_stream.h"
 #include "support/ansi_string.h"
 
@@ -10,3 +12,18 @@ constexpr int kStepMessageFlags = MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST;
 
 int ShowMessageBox(const AnsiString& text, int flags);
 int ShowMessageBox(const TStringStream& text, int flags);
+
+// Keeps, while it lives, every text this thread shows through ShowMessageBox,
+// as shown; the innermost of nested keepers gets them.
+class cSHOWNTEXTS {
+ public:
+  cSHOWNTEXTS();
+  ~cSHOWNTEXTS();
+  cSHOWNTEXTS(const cSHOWNTEXTS&) = delete;
+  cSHOWNTEXTS& operator=(const cSHOWNTEXTS&) = delete;
+
+  std::vector<AnsiString> texts;
+
+ private:
+  cSHOWNTEXTS* outer;
+};

@@ -29,7 +29,10 @@ void TApplication::CreateForm(TForm& form) {
 
 AnsiString TApplication::ExeName() const { return RunningExePath(); }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+void TApplication::Terminate() {
+  terminateRequested_ = true;
+  PostQuitMessage(0);
+}
 
 bool TApplication::Dispatch(MSG& msg) {
   if (msg.message == WM_QUIT) {

@@ -35,6 +35,8 @@ class TApplication {
   // Posts the quit message; Terminated() turns true once a loop takes it.
   void Terminate();
   bool Terminated() const { return terminated_; }
+  // True once Terminate was asked for, whether or not a loop ran to take it.
+  bool TerminateRequested() const { return terminateRequested_; }
   // Runs the message loop until the quit message arrives.
   void Run();
   // A modal box; asked for on a thread without windows of its own (see
@@ -53,6 +55,7 @@ class TApplication {
   AnsiString title_;
   HWND mainForm_ = nullptr;
   bool terminated_ = false;
+  bool terminateRequested_ = false;
 };
 
 TApplication& Application();

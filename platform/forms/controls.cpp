@@ -64,6 +64,7 @@ void RegisterClasses() {
 int ScalePixels(int pixels) { return MulDiv(pixels, ScreenDpi(), 96); }
 
 AnsiString TControl::Text() const {
+  if (!wnd) return detachedText;
   int n = static_cast<int>(SendMessageW(wnd, WM_GETTEXTLENGTH, 0, 0));
   std::wstring text(static_cast<size_t>(n) + 1, L'\0');
   n = static_cast<int>(SendMessageW(wnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0])));
@@ -72,6 +73,10 @@ AnsiString TControl::Text() const {
 }
 
 void TControl::SetText(const AnsiString& text) {
+  if (!wnd) {
+    detachedText = text;
+    return;
+  }
   std::wstring wide = AnsiToWide(text);
   SendMessageW(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
 }
@@ -171,6 +176,7 @@ void TStatusBar::Create(HWND parent, int controlId, HFONT font) {
 }
 
 void TStatusBar::SetText(const AnsiString& text) {
+  if (!wnd) return TControl::SetText(text);
   const std::wstring wide = AnsiToWide(text);
   SendMessageW(wnd, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(wide.c_str()));
   TControl::SetText(text);

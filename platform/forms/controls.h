@@ -29,6 +29,9 @@ class TControl {
               int height, const AnsiString& text, HFONT font);
   HWND wnd = nullptr;
   int id = 0;
+  // The text of a control never created: a form used without its window
+  // (the unattended run) keeps its fields' values here.
+  AnsiString detachedText;
 };
 
 class TLabel : public TControl {

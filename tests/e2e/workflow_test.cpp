@@ -13,61 +13,9 @@
 #include "tests/common/test_support.h"
 #include "tests/doubles/loopback_http.h"
 #include "tests/doubles/window_driver.h"
+#include "tests/e2e/seeded_store.h"
 
 using namespace rxtest;
-
-namespace {
-
-const std::string kParameterFile = StoreParameterFile("127.0.0.3");
-
-// A store's computer: the install folder with marvolen.xml, the registry
-// values and the devices in the catalog; the registry put back at the end.
-struct SeededStore {
-  TempDir dir;
-  AnsiString install = dir / "Corvanel";
-  std::string logBefore;
-
-  SeededStore() {
-    std::string error;
-    if (!SeedStore({install, kParameterFile}, error)) ADD_FAILURE() << error;
-    logBefore = Logbooks();
-  }
-  ~SeededStore() { UnseedStoreRegistry(); }
-  static std::string Logbooks() { return ReadDailyFiles(StoreDataDir(), "xlog"); }
-  std::string file() const { return ReadFileBytes(install + "\\marvolen.xml"); }
-};
-
-// The installer as a running process, closed at the end.
-struct Installer {
-  PROCESS_INFORMATION pi = {};
-  std::unique_ptr<cWINDOWDRIVER> driver;
-  Installer() {
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    std::wstring cmd = AnsiToWide("\"" + ExeDir() + "\\rondex-install.exe\"");
-    if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      driver = std::make_unique<cWINDOWDRIVER>(pi.dwProcessId);
-  }
-  ~Installer() {
-    if (!pi.hProcess) return;
-    if (HWND main = driver->WaitForMainWindow(0)) PostMessageW(main, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  // Every message box until none comes for a while, each answered OK.
-  std::vector<AnsiString> AnswerBoxes(size_t expected, DWORD waitMs = 30000) {
-    std::vector<AnsiString> texts;
-    AnsiString text;
-    while (texts.size() < expected && driver->WaitForMessageBox(text, waitMs)) {
-      texts.push_back(text);
-      driver->Answer(IDOK);
-    }
-    return texts;
-  }
-};
-
-}  // namespace
 
 TEST(QmWorkflow, AChainStoreIsPreparedThroughTheWindow) {
   SeededStore store;

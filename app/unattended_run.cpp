@@ -1,0 +1,132 @@
+#include "app/unattended_run.h"
+
+#include <exception>
+#include <memory>
+
+#include "app/field_defaults.h"
+#include "app/form2.h"
+#include "app/run_report.h"
+#include "environment/idriver_srv.h"
+#include "platform/forms/application.h"
+#include "platform/system_calls.h"
+#include "support/logbook.h"
+#include "support/text_convert.h"
+
+namespace {
+
+// Texts shown outside any step: while the environment was constructed and loaded.
+std::vector<AnsiString>& ShownOutsideSteps() {
+  static std::vector<AnsiString> texts;
+  return texts;
+}
+
+// What nobody can be asked: a question is answered no, anything else OK.
+int UnattendedAnswer(unsigned flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OK:
+      return IDOK;
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+      return IDNO;
+    default:
+      return IDCANCEL;
+  }
+}
+
+struct sWORKFLOWCHOICE {
+  const char* caption;
+  void (TForm2::*body)();
+};
+
+sWORKFLOWCHOICE Choice(eRUNWORKFLOW workflow) {
+  switch (workflow) {
+    case eRUNWORKFLOW::kQm:
+      return {TForm2::kQmCaption, &TForm2::ButtonMaClick};
+    case eRUNWORKFLOW::kFraPrepare:
+      return {TForm2::kFraPrepareCaption, &TForm2::ButtonFraPreClick};
+    case eRUNWORKFLOW::kFraSetup:
+      return {TForm2::kFraSetupCaption, &TForm2::ButtonFreSetupClick};
+    case eRUNWORKFLOW::kMyF:
+    case eRUNWORKFLOW::kNone:
+      break;
+  }
+  return {TForm2::kMyFCaption, &TForm2::MyDataWorkflow};
+}
+
+AnsiString ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {0};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &size) ? WideToAnsi(name) : AnsiString();
+}
+
+}  // namespace
+
+void PrintLine(const AnsiString& text) {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!out || out == INVALID_HANDLE_VALUE) return;
+  const std::string line = AnsiToUtf8(text) + "\r\n";
+  DWORD written = 0;
+  WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void RouteBoxesToOutput() {
+  // Lives until the process ends: from now on no box is ever shown.
+  static cSYSCALLSOVERRIDE unattended;
+  unattended.calls.messageBox = [](const AnsiString& text, const AnsiString&, unsigned flags) {
+    PrintLine(text);
+    ShownOutsideSteps().push_back(text);
+    return UnattendedAnswer(flags);
+  };
+}
+
+int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
+  WriteLog("Rondex install " + env.ExeVersion + " started by " + env.UserName +
+           ", unattended: /run:" + RunWorkflowName(options.workflow));
+  sRUNREPORT report;
+  report.toolVersion = env.ExeVersion;
+  report.computer = ComputerName();
+  report.user = env.UserName;
+  report.workflow = RunWorkflowName(options.workflow);
+  int exitCode = 1;
+  // The environment asked to end (a folder it could not make, for one): nothing may run then.
+  bool ready = !Application().TerminateRequested();
+  if (ready) {
+    try {
+      env.loadEnvironment();
+    } catch (const std::exception& e) {
+      PrintLine(e.what());
+      ShownOutsideSteps().push_back(e.what());
+      ready = false;
+    }
+    ready = ready && !Application().TerminateRequested();
+  }
+  if (ready) {
+    auto form = std::make_unique<TForm2>();  // its window is never made
+    const std::vector<AnsiString> archives = PhpArchiveChoices(env);
+    report.zip = options.zip ? *options.zip : archives.front();
+    report.store = options.store ? *options.store : StoreNumberOfMachine(env);
+    report.ip = options.ip ? *options.ip : FieldsOfParameterFile(env).backOfficeIp;
+    form->Edit1.SetText(report.zip);
+    form->EditKat.SetText(report.store);
+    form->EditIP.SetText(report.ip);
+    // Texts shown before this point belong to no step.
+    report.notes = ShownOutsideSteps();
+    ShownOutsideSteps().clear();
+    const sWORKFLOWCHOICE choice = Choice(options.workflow);
+    report.record = form->RunWorkflow(choice.caption, choice.body);
+    PrintLine(report.record.Summary());
+    exitCode = report.record.Succeeded() ? 0 : 1;
+  } else {
+    report.notes = ShownOutsideSteps();
+    PrintLine("The environment could not be prepared; no step was run.");
+  }
+  report.exitCode = exitCode;
+  if (options.report) {
+    AnsiString error;
+    if (!WriteRunReport(*options.report, RunReportJson(report), error)) {
+      PrintLine("Could not write the report " + *options.report + ": " + error);
+      if (exitCode == 0) exitCode = 1;
+    }
+  }
+  return exitCode;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The tool without its window, for roll-outs to many stores: the workflow the
+// command line names runs on this thread, and every text a step would show
+// in a box goes, in order, to standard output and to the report instead. No
+// window is made and nothing waits for a person.
+#include "app/run_options.h"
+
+class cENVIRON;
+
+// Answers every box from now on by writing its text to standard output; set
+// before the environment is constructed, so that its texts are kept too.
+void RouteBoxesToOutput();
+// One UTF-8 line on standard output, when the caller gave the process one
+// (the exe stays a window program: started by a double click it has none).
+void PrintLine(const AnsiString& text);
+// Runs the chosen workflow and writes the report; the exit code.
+int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env);

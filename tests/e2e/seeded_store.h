@@ -1,0 +1,39 @@
+#pragma once
+// The end-to-end tests' store computer and the installer running on it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ansi_string.h"
+#include "tests/common/test_support.h"
+#include "tests/doubles/window_driver.h"
+
+namespace rxtest {
+
+// The seeded parameter file, with its back-office route to 127.0.0.3.
+extern const std::string kParameterFile;
+
+// A store's computer: the install folder with marvolen.xml, the registry
+// values and the devices in the catalog; the registry put back at the end.
+struct SeededStore {
+  TempDir dir;
+  AnsiString install = dir / "Corvanel";
+  std::string logBefore;
+
+  SeededStore();
+  ~SeededStore();
+  static std::string Logbooks();
+  std::string file() const;
+};
+
+// The installer as a running process with its window, closed at the end.
+struct Installer {
+  PROCESS_INFORMATION pi = {};
+  std::unique_ptr<cWINDOWDRIVER> driver;
+  Installer();
+  ~Installer();
+  // Every message box until none comes for a while, each answered OK.
+  std::vector<AnsiString> AnswerBoxes(size_t expected, DWORD waitMs = 30000);
+};
+
+}  // namespace rxtest

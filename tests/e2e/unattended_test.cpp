@@ -1,0 +1,241 @@
+// The tool without its window, as a roll-out console starts it: the same
+// workflows with the same texts and effects as through the window, an exit
+// code, a report, and never a window or a box.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "app/control_ids.h"
+#include "support/file_utils.h"
+#include "support/text_convert.h"
+#include "tests/common/store_seed.h"
+#include "tests/doubles/loopback_http.h"
+#include "tests/e2e/seeded_store.h"
+
+using namespace rxtest;
+
+namespace {
+
+BOOL CALLBACK CountVisible(HWND wnd, LPARAM lp) {
+  auto* seen = reinterpret_cast<std::pair<DWORD, int>*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (pid == seen->first && IsWindowVisible(wnd)) ++seen->second;
+  return TRUE;
+}
+
+// One run of the exe with arguments and a pipe for its standard output.
+struct sRUN {
+  DWORD exitCode = 259;
+  std::string out;  // UTF-8
+  int windowsSeen = 0;
+};
+
+sRUN RunExe(const std::string& arguments) {
+  sRUN run;
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &sa, 0)) return run;
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write;
+  si.hStdError = write;
+  std::wstring cmd = AnsiToWide("\"" + ExeDir() + "\\rondex-install.exe\" " + arguments);
+  PROCESS_INFORMATION pi = {};
+  const BOOL started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  CloseHandle(write);
+  std::thread reader([&] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got) run.out.append(buffer, got);
+  });
+  if (started) {
+    // Looks for a window of the process all through its run.
+    for (int waits = 0; waits < 6000 && WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT; ++waits) {
+      std::pair<DWORD, int> seen(pi.dwProcessId, 0);
+      EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&seen));
+      run.windowsSeen += seen.second;
+    }
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+    WaitForSingleObject(pi.hProcess, 5000);
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  reader.join();
+  CloseHandle(read);
+  return run;
+}
+
+// C:\php8 with the PHP double: the PHP steps succeed, so the workflows can too.
+struct InstalledPhp {
+  InstalledPhp() {
+    CreateDirectoryW(L"C:\\php8", nullptr);
+    CopyFileW(AnsiToWide(ExeDir() + "\\php.exe").c_str(), L"C:\\php8\\php.exe", FALSE);
+  }
+  ~InstalledPhp() { RemoveTree(L"C:\\php8"); }
+};
+
+bool Matches(const AnsiString& shown, const std::string& expected) {
+  if (!expected.empty() && expected.back() == '*') return shown.rfind(expected.substr(0, expected.size() - 1), 0) == 0;
+  return shown == expected;
+}
+
+std::string Listed(const std::vector<AnsiString>& texts) {
+  std::string all;
+  for (const auto& t : texts) all += "[" + t + "] ";
+  return all;
+}
+
+}  // namespace
+
+TEST(Unattended, EachWorkflowShowsWhatTheWindowShowsAndDoesWhatItDoes) {
+  InstalledPhp php;
+  const std::string exists = "Dir. c:\\php8 already exists!", phpOk = "PHP seems to be ok:\r\n\r\nPHP 8.2.12*";
+  const struct {
+    const char* run;
+    int button;
+    const char* store;  // null: as prefilled
+    const char* ip;
+    int exitCode;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"QM",
+       IDC_BUTTONMA,
+       nullptr,
+       nullptr,
+       0,
+       {exists, phpOk, "Preparation finished!", "Updates finished. Need restart Marvolen!"}},
+      {"qm", IDC_BUTTONMA, "abc", nullptr, 1, {exists, phpOk, "Δεν ορίσατε αριθμό καταστήματος!"}},
+      {"FRA-SETUP",
+       IDC_BUTTONFRESETUP,
+       nullptr,
+       "127.0.0.1",
+       1,
+       {exists, phpOk, "Nerivox OK:v.2.0.4.6", "LoadLibrary() failed, error 126", "Preparation finished!",
+        "Updates finished. Need restart Marvolen!"}},
+      {"FRA-PREPARE",
+       IDC_BUTTONFRAPRE,
+       "77",
+       "127.0.0",
+       1,
+       {exists, phpOk, "OpenGetUrl() error *", "LoadLibrary() failed, error 126",
+        "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"}},
+      {"MYF", IDC_BUTTON1, nullptr, nullptr, 1, {"Δεν υπάρχει το αρχείο: MyData_Script.sql"}},
+  };
+  cLOOPBACKHTTP backOffice(20104);
+  ASSERT_NE(backOffice.port(), 0) << "port 20104 is taken";
+  backOffice.setBody("NerivoxPro v.2.0.4.6");
+  for (const auto& c : cases) {
+    // Through the window, as a technician would.
+    std::vector<AnsiString> shown;
+    std::string windowFile;
+    std::vector<AnsiString> windowFiles;
+    {
+      SeededStore store;
+      Installer app;
+      ASSERT_TRUE(app.driver);
+      cWINDOWDRIVER& w = *app.driver;
+      ASSERT_NE(w.WaitForMainWindow(60000), nullptr);
+      if (c.store) w.SetText(IDC_EDITKAT, c.store);
+      if (c.ip) w.SetText(IDC_EDITIP, c.ip);
+      w.Click(c.button);
+      shown = app.AnswerBoxes(c.texts.size());
+      for (int i = 0; i < 100 && !IsWindowEnabled(w.Control(IDC_BUTTONMA)); ++i) Sleep(50);
+      windowFile = store.file();
+      windowFiles = ListFiles(store.install);
+    }
+    ASSERT_EQ(shown.size(), c.texts.size()) << c.run << ": " << Listed(shown);
+    for (size_t i = 0; i < shown.size(); ++i) EXPECT_TRUE(Matches(shown[i], c.texts[i])) << c.run << ": " << shown[i];
+
+    // Unattended, with the same inputs.
+    SeededStore store;
+    const AnsiString report = store.dir / "report.json";
+    std::string arguments = std::string("/run:") + c.run + " /report:\"" + report + "\"";
+    if (c.store) arguments += std::string(" /store:") + c.store;
+    if (c.ip) arguments += std::string(" /ip:") + c.ip;
+    const sRUN run = RunExe(arguments);
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(c.exitCode)) << c.run << "\n" << run.out;
+    EXPECT_EQ(run.windowsSeen, 0) << c.run;
+    const nlohmann::json json = nlohmann::json::parse(ReadFileBytes(report), nullptr, false);
+    ASSERT_TRUE(json.is_object()) << c.run << ": " << ReadFileBytes(report);
+    std::vector<AnsiString> reported;
+    for (const auto& step : json["steps"])
+      for (const auto& text : step["texts"]) reported.push_back(Utf8ToAnsi(text.get<std::string>()));
+    EXPECT_EQ(reported, shown) << c.run;
+    for (const AnsiString& text : shown) EXPECT_NE(run.out.find(AnsiToUtf8(text)), std::string::npos) << run.out;
+    EXPECT_EQ(json["exitCode"], c.exitCode);
+    EXPECT_EQ(json["fields"]["store"], AnsiToUtf8(c.store ? c.store : "0123"));
+    EXPECT_EQ(json["fields"]["ip"], c.ip ? c.ip : "127.0.0.3");
+    EXPECT_EQ(json["fields"]["zip"], "E:\\bodata\\paketo\\php8x64.zip");
+    EXPECT_EQ(store.file(), windowFile) << c.run;
+    EXPECT_EQ(ListFiles(store.install), windowFiles) << c.run;
+  }
+}
+
+TEST(Unattended, ABadCommandLineTouchesNothing) {
+  SeededStore store;
+  const AnsiString report = store.dir / "report.json";
+  const std::string bad[] = {
+      "/run:XYZ", "/store:12", "/bogus /run:QM", "/run:QM /store:12\\\"3", "/run", "/run:QM word", "/run:QM /run:MYF",
+  };
+  for (const std::string& arguments : bad) {
+    const sRUN run = RunExe(arguments + " /report:\"" + report + "\"");
+    EXPECT_EQ(run.exitCode, 2u) << arguments;
+    EXPECT_NE(run.out.find("/run:"), std::string::npos) << arguments << "\n" << run.out;
+    EXPECT_EQ(run.windowsSeen, 0) << arguments;
+  }
+  EXPECT_FALSE(PathExists(report));
+  EXPECT_EQ(SeededStore::Logbooks(), store.logBefore);
+  EXPECT_EQ(store.file(), kParameterFile);
+  const sRUN help = RunExe("/?");
+  EXPECT_EQ(help.exitCode, 0u);
+  EXPECT_NE(help.out.find("/report:"), std::string::npos) << help.out;
+}
+
+TEST(Unattended, AReportThatCannotBeWrittenIsSaidAndFailsTheRun) {
+  InstalledPhp php;
+  SeededStore store;
+  const sRUN run = RunExe("/run:QM /report:\"" + (store.dir / "missing\\report.json") + "\"");
+  EXPECT_EQ(run.exitCode, 1u) << run.out;
+  EXPECT_NE(run.out.find("Could not write the report "), std::string::npos) << run.out;
+  // The workflow itself ran to its end.
+  EXPECT_NE(run.out.find("Updates finished. Need restart Marvolen!"), std::string::npos) << run.out;
+  EXPECT_TRUE(PathExists(store.install + "\\marvolen1.xml"));
+}
+
+namespace {
+// A file where the data folder's parent should be: the folder cannot be made.
+struct DataFolderBlocked {
+  AnsiString data = StoreDataDir();
+  AnsiString parent = ExtractFileDir(data);
+  AnsiString aside = parent + ".aside";
+  bool moved = false;
+  DataFolderBlocked() {
+    moved = MoveFileW(AnsiToWide(parent).c_str(), AnsiToWide(aside).c_str()) != 0;
+    WriteFileBytes(parent, "not a folder");
+  }
+  ~DataFolderBlocked() {
+    DeleteFileW(AnsiToWide(parent).c_str());
+    if (moved) MoveFileW(AnsiToWide(aside).c_str(), AnsiToWide(parent).c_str());
+  }
+};
+}  // namespace
+
+TEST(Unattended, ADataFolderThatCannotBeMadeEndsTheRunWithoutAnOffer) {
+  SeededStore store;
+  sRUN run;
+  {
+    DataFolderBlocked blocked;
+    ASSERT_TRUE(blocked.moved);
+    run = RunExe("/run:QM");
+  }
+  EXPECT_NE(run.exitCode, 0u) << run.out;
+  EXPECT_EQ(run.windowsSeen, 0);
+  EXPECT_NE(run.out.find("Failed to create dir. "), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Restart as Administrator"), std::string::npos) << run.out;
+  EXPECT_EQ(store.file(), kParameterFile);
+}
