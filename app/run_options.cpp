@@ -136,6 +136,6 @@ AnsiString RunUsage() {
          "  /report:<path>    also writes what each step did to <path>, as JSON (UTF-8)\r\n"
          "  /?                this text\r\n"
          "Names and workflows may be written in any case; quote a value with blanks: /zip:\"C:\\a b\\php.zip\"\r\n"
-         "Exit codes: 0 every step succeeded; 1 a step failed, or was skipped because of an earlier result;\r\n"
-         "2 bad command line.\r\n";
+         "Exit codes: 0 every step succeeded; 1 a step failed, or was skipped because of an earlier result,\r\n"
+         "or the report could not be written; 2 bad command line.\r\n";
 }
