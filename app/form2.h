@@ -2,20 +2,28 @@
 // The installer's one window: fields prefilled from the machine and the four
 // buttons that run the store's workflows.
 //
-// Threads: the window's thread owns the window, its controls, the status bar
-// and every message box. A click runs its workflow on one worker thread,
-// which runs the steps one after the other; it reads the fields and asks for
-// boxes through the window's thread and waits for each answer. The
-// environment, the logbook and the parameter store are shared under their
-// own locks.
+// Who owns what:
+// - The window's thread owns the window, its controls, the status bar and
+//   every message box, and the workflow's state (workflowRunning,
+//   closeRequested, the guard, the focus to give back).
+// - A click copies the fields into Fields and then runs the workflow on the
+//   worker thread, which owns Fields, record and stepOutcome until the
+//   workflow has ended; it touches no control and asks the window's thread
+//   for every box (and waits for its answer).
+// - statusText is shared, under statusLock; stopRequested and sessionEnding
+//   are atomic. The environment and the logbook are the suite's, used as the
+//   suite's programs use them: the parameter file is opened anew by each step.
 #include <atomic>
 #include <functional>
 
+#include "app/workflow_fields.h"
 #include "app/workflow_record.h"
 #include "platform/critical_section.h"
+#include "platform/forms/application.h"
 #include "platform/forms/controls.h"
 #include "platform/string_stream.h"
 #include "platform/worker_thread.h"
+#include "support/workflow_guard.h"
 
 class TForm2 : public TForm {
  public:
@@ -58,6 +66,13 @@ class TForm2 : public TForm {
   TOpenDialog OpenDialog1;
   TStringStream messageStream;
 
+  // What the steps read of the fields: copied at the click (or given by the
+  // command line), so that a field edited while a box waits changes nothing
+  // the running workflow does.
+  sWORKFLOWFIELDS Fields;
+  // The fields as the window shows them now, trimmed; window's thread.
+  sWORKFLOWFIELDS FieldsOfWindow() const;
+
   // Where PHP goes and how it is checked; a test points them at its own folders.
   AnsiString PhpBase = "C:\\";
   AnsiString PhpFolder = "C:\\php8";
@@ -89,6 +104,9 @@ class TForm2 : public TForm {
 
   // True from a click of a run button until its workflow has ended; window's thread.
   bool WorkflowRunning() const { return workflowRunning; }
+  // Windows is ending the session: a step that can stop between its parts
+  // (the unpacking) stops there and leaves nothing half-done; from any thread.
+  bool SessionEnding() const { return sessionEnding; }
   // What the last workflow did, step by step.
   const sWORKFLOWRECORD& LastWorkflow() const { return record; }
   // Shows what the running step does in the status bar; from any thread.
@@ -99,11 +117,19 @@ class TForm2 : public TForm {
   bool HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) override;
 
  private:
-  // Starts a workflow on the worker, the run buttons disabled until it ends.
+  // Starts a workflow on the worker, the run buttons disabled until it ends;
+  // refused with a box while another run of the tool holds the computer.
   void StartWorkflow(const AnsiString& name, void (TForm2::*body)());
-  // Back on the window's thread after the worker ended.
+  // Back on the window's thread after the worker ended; once per workflow.
   void EndWorkflow();
   void EnableRunButtons(bool enabled);
+  // Windows asks whether the session may end, then ends it.
+  LRESULT QueryEndSession();
+  void EndSession(bool ending);
+  // A box the worker asked for; answered without showing while the session ends.
+  void ShowWorkersBox(sBOXREQUEST& request);
+  // Ends the box this thread shows, answering it OK.
+  void CloseOpenBox();
   // Runs one step and records its outcome: failed when it returns false or
   // calls StepFailed. Once a close is asked for, steps are skipped.
   bool RunStep(const char* name, const std::function<bool()>& step);
@@ -117,9 +143,19 @@ class TForm2 : public TForm {
   HMENU MainMenu1 = nullptr;
 
   cWORKERTHREAD worker;
+  cWORKFLOWGUARD guard;
   bool workflowRunning = false;
   bool closeRequested = false;
+  int boxesOpen = 0;
+  // The worker's request whose box is on the screen; numbered, so that a box
+  // returning late never answers a later request.
+  sBOXREQUEST* pendingBox = nullptr;
+  unsigned pendingSerial = 0, boxSerial = 0;
+  bool shutdownBlocked = false;
+  HWND focusBefore = nullptr;
   std::atomic<bool> stopRequested{false};
+  std::atomic<bool> sessionEnding{false};
+  AnsiString runningStep;  // under statusLock
   sWORKFLOWRECORD record;
   eSTEPOUTCOME stepOutcome = eSTEPOUTCOME::kOk;
   TCriticalSection statusLock;

@@ -30,7 +30,7 @@ struct cLIBRARY {
 }  // namespace
 
 void TForm2::CheckNerivox() {
-  const AnsiString ip = TrimText(EditIP.Text());
+  const AnsiString ip = Fields.ip;
   const AnsiString url = "http://" + ip + StrFormat(":%d/echo", NerivoxPort);
   iCINTERNET http;
   if (ip.empty()) {

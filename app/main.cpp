@@ -29,7 +29,7 @@ sRUNOPTIONS ReadCommandLine() {
   if (!options.error.empty() || options.help) {
     if (!options.error.empty()) PrintLine(options.error);
     PrintLine(RunUsage());
-    ExitProcess(options.error.empty() ? 0 : 2);
+    ExitProcess(options.error.empty() ? 0 : kExitBadCommandLine);
   }
   if (options.Unattended()) RouteBoxesToOutput();
   return options;

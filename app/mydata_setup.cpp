@@ -28,7 +28,7 @@ class ERegistryWrite : public std::runtime_error {
 }  // namespace
 
 void TForm2::Button1Click() {
-  const AnsiString store = TrimText(EditKat.Text());
+  const AnsiString store = Fields.store;
   if (store.empty()) {
     StepFailed();
     ShowMessageBox("Δεν ορίσατε αριθμό καταστήματος!", kStepMessageFlags);

@@ -13,7 +13,7 @@ void TForm2::InstallPhp8() {
     return;
   }
   const char* context = "TForm2::InstallPhp8";
-  const AnsiString path = TrimText(Edit1.Text());
+  const AnsiString path = Fields.zip;
   cZIPARCHIVE zip;
   if (!zip.Open(path)) {
     StepFailed();
@@ -37,6 +37,13 @@ void TForm2::InstallPhp8() {
   bool complete = true;
   unsigned long long unpacked = 0;
   for (int i = 0; i < count && complete; ++i) {
+    // Windows ending the session would end this process half-way through
+    // the items; stopping here leaves nothing of them behind.
+    if (SessionEnding()) {
+      ShowComposed(context, StrFormat("Stopped at item %d of %d: Windows is ending the session", i, count));
+      complete = false;
+      break;
+    }
     AnsiString name;
     unsigned long long size = 0;
     result = zip.GetItem(i, name, size);

@@ -133,9 +133,11 @@ AnsiString RunUsage() {
          "  /store:<number>   the store number; without it, the one in the registry's GeoLocation\r\n"
          "  /ip:<address>     the back office's IP address; without it, the one in the parameter file\r\n"
          "  /zip:<path>       the PHP archive; without it, the window's first PHP archive choice\r\n"
-         "  /report:<path>    also writes what each step did to <path>, as JSON (UTF-8)\r\n"
+         "  /report:<path>    also writes what each step did to <path>, as JSON (UTF-8); its folder must exist,\r\n"
+         "                    and only an earlier report there is replaced\r\n"
          "  /?                this text\r\n"
          "Names and workflows may be written in any case; quote a value with blanks: /zip:\"C:\\a b\\php.zip\"\r\n"
          "Exit codes: 0 every step succeeded; 1 a step failed, or was skipped because of an earlier result,\r\n"
-         "or the report could not be written; 2 bad command line.\r\n";
+         "or the report could not be written; 2 bad command line or report target (nothing was done);\r\n"
+         "3 another Rondex install is running a workflow on this computer (nothing was done; try again later).\r\n";
 }

@@ -9,14 +9,14 @@
 
 bool TForm2::PrepareTaxSetup(bool isParent) {
   cPARAM2 store(Env());
-  const int store_number = ToIntDef(TrimText(EditKat.Text()), 0);
+  const int store_number = ToIntDef(Fields.store, 0);
   // The spooler replaces a test serial that is not "DAD" and eight digits with
   // its placeholder, so a longer number would leave the store unprepared.
   if (store_number < 1 || store_number > 99999999) {
     ShowMessageBox("Δεν ορίσατε αριθμό καταστήματος!", kStepMessageFlags);
     return false;
   }
-  const AnsiString ip = TrimText(EditIP.Text());
+  const AnsiString ip = Fields.ip;
   if (!isParent && cANSISTRSPLIT(ip, ".").count() != 4) {
     ShowMessageBox("Δεν συμπληρώσσατε (σωστά) την Backoffice IP!", kStepMessageFlags);
     return false;

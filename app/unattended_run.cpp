@@ -5,12 +5,15 @@
 
 #include "app/field_defaults.h"
 #include "app/form2.h"
+#include "app/report_target.h"
 #include "app/run_report.h"
 #include "environment/idriver_srv.h"
 #include "platform/forms/application.h"
+#include "platform/module_path.h"
 #include "platform/system_calls.h"
 #include "support/logbook.h"
 #include "support/text_convert.h"
+#include "support/workflow_guard.h"
 
 namespace {
 
@@ -59,6 +62,24 @@ AnsiString ComputerName() {
   return GetComputerNameW(name, &size) ? WideToAnsi(name) : AnsiString();
 }
 
+sPROTECTEDPLACES ProtectedPlaces(const cENVIRON& env) {
+  return {env.ParamFile, RunningExePath(), {env.MyPath, env.ProgramDir, env.DataDir}};
+}
+
+// Writes the report, the target checked once more: the workflow may have made
+// a file where there was none (a numbered backup).
+int WriteReport(const sRUNOPTIONS& options, const cENVIRON& env, sRUNREPORT& report, int exitCode) {
+  report.exitCode = exitCode;
+  if (!options.report) return exitCode;
+  AnsiString error = ReportTargetProblem(*options.report, ProtectedPlaces(env));
+  if (error.empty()) WriteRunReport(*options.report, RunReportJson(report), error);
+  if (!error.empty()) {
+    PrintLine("Could not write the report " + *options.report + ": " + error);
+    if (exitCode == 0) exitCode = 1;
+  }
+  return exitCode;
+}
+
 }  // namespace
 
 void PrintLine(const AnsiString& text) {
@@ -80,13 +101,36 @@ void RouteBoxesToOutput() {
 }
 
 int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
-  WriteLog("Rondex install " + env.ExeVersion + " started by " + env.UserName +
-           ", unattended: /run:" + RunWorkflowName(options.workflow));
+  // A report that could not be written would make a fleet run the workflow
+  // again: its target is checked before anything is touched.
+  if (options.report) {
+    const AnsiString problem = ReportTargetProblem(*options.report, ProtectedPlaces(env));
+    if (!problem.empty()) {
+      PrintLine("Bad report target /report:" + *options.report + ": " + problem + "; nothing was done");
+      return kExitBadCommandLine;
+    }
+  }
   sRUNREPORT report;
   report.toolVersion = env.ExeVersion;
   report.computer = ComputerName();
   report.user = env.UserName;
   report.workflow = RunWorkflowName(options.workflow);
+
+  // Held until the process ends, the report written.
+  cWORKFLOWGUARD guard;
+  const eGUARDRESULT taken = guard.Acquire();
+  if (taken != eGUARDRESULT::kHeld) {
+    if (taken == eGUARDRESULT::kFailed) WriteLog(guard.Error());
+    WriteLog("Rondex install " + env.ExeVersion + " started by " + env.UserName +
+             ", unattended: /run:" + report.workflow + " refused: another run holds the computer");
+    PrintLine(kAnotherRunText);
+    report.notes = ShownOutsideSteps();
+    report.notes.push_back(kAnotherRunText);
+    return WriteReport(options, env, report, kExitBusy);
+  }
+  WriteLog("Rondex install " + env.ExeVersion + " started by " + env.UserName +
+           ", unattended: /run:" + report.workflow);
+  if (guard.Abandoned()) WriteLog("A Rondex install ended without letting go of the workflow guard; it counts as free");
   int exitCode = 1;
   // The environment asked to end (a folder it could not make, for one): nothing may run then.
   bool ready = !Application().TerminateRequested();
@@ -106,9 +150,7 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
     report.zip = options.zip ? *options.zip : archives.front();
     report.store = options.store ? *options.store : StoreNumberOfMachine(env);
     report.ip = options.ip ? *options.ip : FieldsOfParameterFile(env).backOfficeIp;
-    form->Edit1.SetText(report.zip);
-    form->EditKat.SetText(report.store);
-    form->EditIP.SetText(report.ip);
+    form->Fields = {TrimText(report.zip), TrimText(report.store), TrimText(report.ip)};
     // Texts shown before this point belong to no step.
     report.notes = ShownOutsideSteps();
     ShownOutsideSteps().clear();
@@ -120,13 +162,5 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
     report.notes = ShownOutsideSteps();
     PrintLine("The environment could not be prepared; no step was run.");
   }
-  report.exitCode = exitCode;
-  if (options.report) {
-    AnsiString error;
-    if (!WriteRunReport(*options.report, RunReportJson(report), error)) {
-      PrintLine("Could not write the report " + *options.report + ": " + error);
-      if (exitCode == 0) exitCode = 1;
-    }
-  }
-  return exitCode;
+  return WriteReport(options, env, report, exitCode);
 }

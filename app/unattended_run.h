@@ -5,6 +5,11 @@
 // window is made and nothing waits for a person.
 #include "app/run_options.h"
 
+// Exit codes besides 0 (every step succeeded) and 1 (a step failed or was
+// skipped, or the report could not be written).
+inline constexpr int kExitBadCommandLine = 2;  // nothing was touched
+inline constexpr int kExitBusy = 3;            // another run holds the computer: nothing was touched, try later
+
 class cENVIRON;
 
 // Answers every box from now on by writing its text to standard output; set

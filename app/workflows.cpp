@@ -10,13 +10,51 @@
 #include "support/auto_lock.h"
 #include "support/logbook.h"
 #include "support/message_box.h"
+#include "support/text_convert.h"
 
 namespace {
 // Posted by the worker when its workflow has ended.
 constexpr UINT kWorkflowEndedMessage = WM_APP + 41;
 // Posted when the status text has changed.
 constexpr UINT kProgressMessage = WM_APP + 42;
+
+// Posts the end of the workflow to the window however the worker's job ends,
+// an exception past every catch included: the window must never believe a
+// workflow runs for ever.
+class cPOSTEND {
+ public:
+  explicit cPOSTEND(HWND window) : window(window) {}
+  ~cPOSTEND() { PostMessageW(window, kWorkflowEndedMessage, 0, 0); }
+  cPOSTEND(const cPOSTEND&) = delete;
+  cPOSTEND& operator=(const cPOSTEND&) = delete;
+
+ private:
+  HWND window;
+};
+
+// The shutdown-block reason exists from Vista on; XP has neither call, and
+// there a refused end of the session is all Windows is told.
+using ShutdownBlockReasonCreateFn = BOOL(WINAPI*)(HWND, LPCWSTR);
+using ShutdownBlockReasonDestroyFn = BOOL(WINAPI*)(HWND);
+
+template <typename F>
+F User32Function(const char* name) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  return user32 ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
+BOOL CALLBACK TakeBox(HWND wnd, LPARAM out) {
+  wchar_t cls[16] = {0};
+  GetClassNameW(wnd, cls, 16);
+  if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd)) return TRUE;
+  *reinterpret_cast<HWND*>(out) = wnd;
+  return FALSE;
+}
 }  // namespace
+
+sWORKFLOWFIELDS TForm2::FieldsOfWindow() const {
+  return {TrimText(Edit1.Text()), TrimText(EditKat.Text()), TrimText(EditIP.Text())};
+}
 
 void TForm2::ButtonMaClick() {
   RunStep("InstallPhp8", [this] { return InstallPhp8(), true; });
@@ -55,6 +93,10 @@ bool TForm2::RunStep(const char* name, const std::function<bool()>& step) {
   }
   sSTEPRECORD done;
   done.name = name;
+  {
+    cAUTOLOCK hold(&statusLock, "TForm2::statusText");
+    runningStep = name;
+  }
   stepOutcome = eSTEPOUTCOME::kOk;
   const DWORD started = SysCalls().tickCount();
   cSHOWNTEXTS shown;
@@ -101,15 +143,29 @@ const sWORKFLOWRECORD& TForm2::RunWorkflow(const AnsiString& name, void (TForm2:
 void TForm2::StartWorkflow(const AnsiString& name, void (TForm2::*body)()) {
   if (workflowRunning) return;
   worker.Join();  // the previous workflow's thread, ended already
+  switch (guard.Acquire()) {
+    case eGUARDRESULT::kHeld:
+      break;
+    case eGUARDRESULT::kFailed:
+      WriteLog(guard.Error());
+      [[fallthrough]];
+    case eGUARDRESULT::kBusy:
+      ShowMessageBox(kAnotherRunText, kStepMessageFlags);
+      return;
+  }
+  if (guard.Abandoned()) WriteLog("A Rondex install ended without letting go of the workflow guard; it counts as free");
+  Fields = FieldsOfWindow();
   workflowRunning = true;
   stopRequested = false;
+  sessionEnding = false;
+  focusBefore = GetFocus();
   EnableRunButtons(false);
   const HWND window = Handle();
   const bool started = worker.Start([this, name, body, window] {
+    cPOSTEND end(window);
     TApplication::SetThreadBoxOwner(window);
     RunWorkflow(name, body);
     TApplication::SetThreadBoxOwner(nullptr);
-    PostMessageW(window, kWorkflowEndedMessage, 0, 0);
   });
   if (!started) {
     // No thread to be had: the workflow runs here, as a click always did.
@@ -119,12 +175,22 @@ void TForm2::StartWorkflow(const AnsiString& name, void (TForm2::*body)()) {
 }
 
 void TForm2::EndWorkflow() {
+  if (!workflowRunning) return;
   worker.Join();
   workflowRunning = false;
+  guard.Release();
+  if (shutdownBlocked) {
+    if (auto destroy = User32Function<ShutdownBlockReasonDestroyFn>("ShutdownBlockReasonDestroy")) destroy(Handle());
+    shutdownBlocked = false;
+  }
   EnableRunButtons(true);
+  // The button that started the workflow lost its focus when it was disabled.
+  if (focusBefore && IsWindow(focusBefore) && IsChild(Handle(), focusBefore)) SetFocus(focusBefore);
+  focusBefore = nullptr;
   {
     cAUTOLOCK hold(&statusLock, "TForm2::statusText");
     statusText.clear();
+    runningStep.clear();
   }
   StatusBar1.SetText("");
   if (closeRequested) {
@@ -146,8 +212,83 @@ void TForm2::Progress(const AnsiString& text) {
   if (Handle()) PostMessageW(Handle(), kProgressMessage, 0, 0);
 }
 
-bool TForm2::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
+LRESULT TForm2::QueryEndSession() {
+  if (!workflowRunning) return TRUE;
+  // Nobody is left to answer a box, and the one open now would hold the
+  // window's thread while the session ends: from here on the worker's texts
+  // are kept without being shown, and the running step finishes.
+  sessionEnding = true;
+  stopRequested = true;
+  CloseOpenBox();
+  AnsiString step;
+  {
+    cAUTOLOCK hold(&statusLock, "TForm2::statusText");
+    step = runningStep;
+  }
+  const std::wstring reason = L"Preparing the store: " + AnsiToWide(step);
+  if (auto create = User32Function<ShutdownBlockReasonCreateFn>("ShutdownBlockReasonCreate"))
+    shutdownBlocked = create(Handle(), reason.c_str()) != FALSE;
+  WriteLog("Windows asks to end the session during " + step + "; the running step finishes first");
+  return FALSE;
+}
+
+void TForm2::EndSession(bool ending) {
+  if (!workflowRunning) return;
+  if (!ending) {
+    // The end was called off: boxes are shown again; the steps skipped stay skipped.
+    sessionEnding = false;
+    return;
+  }
+  sessionEnding = true;
+  stopRequested = true;
+  CloseOpenBox();
+  // Windows ends the process once this returns: the step finishes, the rest
+  // is skipped and the summary line is written first.
+  EndWorkflow();
+}
+
+void TForm2::ShowWorkersBox(sBOXREQUEST& request) {
+  if (sessionEnding) {
+    AnswerBoxRequest(request, IDOK);
+    return;
+  }
+  // The box shows copies: the request may be answered, and gone, before the box is.
+  const AnsiString text = *request.text, caption = *request.caption;
+  const unsigned serial = ++boxSerial;
+  pendingBox = &request;
+  pendingSerial = serial;
+  ++boxesOpen;
+  const int answer = Application().ShowBox(Handle(), text, caption, request.flags);
+  --boxesOpen;
+  if (pendingBox && pendingSerial == serial) {
+    pendingBox = nullptr;
+    AnswerBoxRequest(request, answer);
+  }
+}
+
+void TForm2::CloseOpenBox() {
+  // The worker goes on at once; the box on the screen goes when this thread returns to it.
+  if (pendingBox) {
+    AnswerBoxRequest(*pendingBox, IDOK);
+    pendingBox = nullptr;
+  }
+  if (boxesOpen == 0) return;
+  HWND box = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), TakeBox, reinterpret_cast<LPARAM>(&box));
+  if (box) SendMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+bool TForm2::HandleMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   switch (msg) {
+    case WM_COMMAND:
+      // While a workflow runs nothing acts but closing, however a command
+      // arrives: a click, a WM_COMMAND or a BM_CLICK sent to a disabled
+      // button (accessibility and automation tools send both).
+      if (workflowRunning && (HIWORD(wp) == 0 || HIWORD(wp) == 1) && LOWORD(wp) != IDM_EXIT1) {
+        result = 0;
+        return true;
+      }
+      return false;
     case WM_CLOSE:
       if (!workflowRunning) return false;
       // The running step finishes (a file it writes is never left half
@@ -156,6 +297,17 @@ bool TForm2::HandleMessage(UINT msg, WPARAM, LPARAM, LRESULT& result) {
       stopRequested = true;
       Progress("Closing after the running step ...");
       result = 0;
+      return true;
+    case WM_QUERYENDSESSION:
+      result = QueryEndSession();
+      return true;
+    case WM_ENDSESSION:
+      EndSession(wp != FALSE);
+      result = 0;
+      return true;
+    case kShowBoxMessage:
+      ShowWorkersBox(*reinterpret_cast<sBOXREQUEST*>(lp));
+      result = 1;
       return true;
     case kWorkflowEndedMessage:
       EndWorkflow();

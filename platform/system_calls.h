@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ado/ado.h"
 #include "support/ansi_string.h"
@@ -50,6 +51,11 @@ struct sSYSCALLS {
   std::function<void(const AnsiString& text)> eventLog;
   std::function<int(const AnsiString& text, const AnsiString& caption, unsigned flags)> messageBox;
   std::function<void(const AnsiString& text)> lockReport;
+
+  // The machine-wide name of the one-workflow-at-a-time guard; empty: the
+  // product's own. Tests in one process take a name of their own, so that
+  // they never meet the real tool that other tests run at the same time.
+  std::wstring workflowGuardName;
 };
 
 const sSYSCALLS& SysCalls();

@@ -1,5 +1,7 @@
 #include "support/zip_archive.h"
 
+#include "support/path_names.h"
+
 #include <windows.h>
 
 #include <cwchar>
@@ -185,21 +187,6 @@ int CurrentItem(unzFile zip, unz_file_info64& info, std::wstring& name) {
   if (r != UNZ_OK) return FromUnz(r);
   name = StoredName(info, std::string(raw.data(), info.size_filename));
   return ZR_OK;
-}
-
-// Windows opens a device, not a file, for these names, with any extension.
-bool IsDeviceName(const std::wstring& component) {
-  std::wstring stem = component.substr(0, component.find(L'.'));
-  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-  for (wchar_t& c : stem)
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"})
-    if (stem == device) return true;
-  if (stem.size() == 4 && (wcsncmp(stem.c_str(), L"COM", 3) == 0 || wcsncmp(stem.c_str(), L"LPT", 3) == 0)) {
-    const wchar_t n = stem[3];
-    return (n >= L'0' && n <= L'9') || n == L'\u00B9' || n == L'\u00B2' || n == L'\u00B3';
-  }
-  return false;
 }
 
 // A component that Windows would write as named: not a device, not made of

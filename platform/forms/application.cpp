@@ -75,15 +75,29 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
   // order with the boxes before it.
   const HWND owner = threadBoxOwner;
   if (owner && GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId()) {
-    sBOXREQUEST request{&text, &caption, flags, 0};
-    if (SendMessageW(owner, kShowBoxMessage, 0, reinterpret_cast<LPARAM>(&request))) return request.answer;
-    return 0;  // the window is gone: nobody can answer
+    sBOXREQUEST request{&text, &caption, flags, 0, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    if (!request.answered) return 0;
+    int answer = 0;
+    if (SendNotifyMessageW(owner, kShowBoxMessage, 0, reinterpret_cast<LPARAM>(&request))) {
+      // A person answers when they will; a window that went answers nothing.
+      DWORD waited;
+      while ((waited = WaitForSingleObject(request.answered, 250)) == WAIT_TIMEOUT && IsWindow(owner)) {
+      }
+      if (waited == WAIT_OBJECT_0) answer = request.answer;
+    }
+    CloseHandle(request.answered);
+    return answer;
   }
   return ShowBox(owner ? owner : mainForm_, text, caption, flags);
 }
 
 void TApplication::ShowRequestedBox(HWND owner, sBOXREQUEST& request) {
-  request.answer = ShowBox(owner, *request.text, *request.caption, request.flags);
+  AnswerBoxRequest(request, ShowBox(owner, *request.text, *request.caption, request.flags));
+}
+
+void AnswerBoxRequest(sBOXREQUEST& request, int answer) {
+  request.answer = answer;
+  SetEvent(request.answered);
 }
 
 void TApplication::ShowException(const AnsiString& message) { MessageBox(message, title_, MB_OK | MB_ICONSTOP); }

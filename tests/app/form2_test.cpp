@@ -77,6 +77,8 @@ class AnswerEveryBox : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo&) override {
     everyBox = std::make_unique<cSYSCALLSOVERRIDE>();
     everyBox->calls.messageBox = [](const AnsiString&, const AnsiString&, unsigned) { return IDOK; };
+    // Workflows here never meet the real tool that the end-to-end tests run in this prefix meanwhile.
+    everyBox->calls.workflowGuardName = L"Global\\RondexInstall.Workflow.app-tests";
   }
   void OnTestEnd(const ::testing::TestInfo&) override { everyBox.reset(); }
   std::unique_ptr<cSYSCALLSOVERRIDE> everyBox;
@@ -184,6 +186,7 @@ TEST(StoreSetup, ChecksComeInOrderAndLeaveTheFileUntouched) {
     TForm2& form = store.open();
     form.EditKat.SetText(c.kat);
     form.EditIP.SetText(c.ip);
+    form.Fields = form.FieldsOfWindow();
     MessageBoxRecorder boxes;
     EXPECT_FALSE(form.PrepareTaxSetup(c.parent)) << c.message;
     EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{c.message}) << c.kat << " " << c.ip;
@@ -213,6 +216,7 @@ TEST(StoreSetup, ParentAndFranchiseWriteTheirValues) {
     TForm2& form = store.open();
     form.EditKat.SetText(c.kat);
     form.EditIP.SetText(c.ip);
+    form.Fields = form.FieldsOfWindow();
     MessageBoxRecorder boxes;
     ASSERT_TRUE(form.PrepareTaxSetup(c.parent)) << c.kat;
     EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{"Preparation finished!"});
@@ -232,6 +236,7 @@ TEST(StoreSetup, ASaveThatFailsSaysWhyAndKeepsTheFile) {
   SetFileAttributesW(AnsiToWide(store.file()).c_str(), FILE_ATTRIBUTE_READONLY);
   TForm2& form = store.open();
   form.EditKat.SetText("5");
+  form.Fields = form.FieldsOfWindow();
   MessageBoxRecorder boxes;
   EXPECT_FALSE(form.PrepareTaxSetup(true));
   form.UpdateTaxSetup();
@@ -579,4 +584,167 @@ TEST(StartUp, AProxyTaxRouteFillsTheIpWithAtMost128Characters) {
     TForm2& form = store.open();
     EXPECT_EQ(form.EditIP.Text(), ip) << url;
   }
+}
+
+namespace {
+// Watches for a dialog of the thread (the file dialog of "..."), counts it and
+// cancels it, so that a command that should have been refused cannot hang the test.
+class cDIALOGWATCH {
+ public:
+  explicit cDIALOGWATCH(DWORD thread)
+      : worker([this, thread] {
+          for (int tries = 0; tries < 100000 && !stop; ++tries) {
+            HWND dialog = nullptr;
+            EnumThreadWindows(thread, TakeFileDialog, reinterpret_cast<LPARAM>(&dialog));
+            if (dialog) {
+              ++seen;
+              PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+              Sleep(200);
+            }
+            Sleep(5);
+          }
+        }) {}
+  ~cDIALOGWATCH() {
+    stop = true;
+    worker.join();
+  }
+  std::atomic<int> seen{0};
+
+ private:
+  // A dialog that is not a message box: a box has its text in the child 0xFFFF.
+  static BOOL CALLBACK TakeFileDialog(HWND wnd, LPARAM out) {
+    wchar_t cls[16] = {0};
+    GetClassNameW(wnd, cls, 16);
+    if (std::wstring(cls) != L"#32770" || !IsWindowVisible(wnd) || GetDlgItem(wnd, 0xFFFF)) return TRUE;
+    *reinterpret_cast<HWND*>(out) = wnd;
+    return FALSE;
+  }
+  std::atomic<bool> stop{false};
+  std::thread worker;
+};
+}  // namespace
+
+TEST(Workflows, NothingButClosingActsWhileAWorkflowRunsAndTheFocusComesBack) {
+  Store store;
+  TForm2& form = store.open();
+  form.EditKat.SetText("12");
+  const HWND window = form.Handle();
+  struct Command {
+    const char* name;
+    std::function<void()> send;
+  };
+  const auto command = [window](int id) { return [window, id] { SendMessageW(window, WM_COMMAND, id, 0); }; };
+  const auto click = [](const TButton& b) { return [&b] { SendMessageW(b.Handle(), BM_CLICK, 0, 0); }; };
+  const Command commands[] = {
+      {"WM_COMMAND ...", command(IDC_BUTTON2)},
+      {"BM_CLICK ...", click(form.Button2)},
+      {"WM_COMMAND QM", command(IDC_BUTTONMA)},
+      {"BM_CLICK QM", click(form.ButtonMa)},
+      {"WM_COMMAND FRA prepare", command(IDC_BUTTONFRAPRE)},
+      {"BM_CLICK FRA Setup", click(form.ButtonFreSetup)},
+      {"WM_COMMAND MyF", command(IDC_BUTTON1)},
+      {"BM_CLICK MyF", click(form.Button1)},
+  };
+  cDIALOGWATCH dialogs(GetCurrentThreadId());
+  std::vector<AnsiString> shown;
+  SetFocus(form.ButtonMa.Handle());
+  {
+    cSYSCALLSOVERRIDE boxes;
+    boxes.calls.messageBox = [&](const AnsiString& text, const AnsiString&, unsigned) {
+      if (shown.empty())
+        for (const Command& c : commands) c.send();
+      shown.push_back(text);
+      return IDOK;
+    };
+    Press(form, form.ButtonMa);
+  }
+  EXPECT_EQ(dialogs.seen, 0) << "the file dialog opened while a workflow ran";
+  EXPECT_EQ(shown, WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
+  EXPECT_EQ(form.LastWorkflow().steps.size(), 4u);
+  EXPECT_EQ(store.backups().size(), 2u);
+  EXPECT_EQ(GetFocus(), form.ButtonMa.Handle());
+  // Once the workflow has ended, "..." works again.
+  SendMessageW(window, WM_COMMAND, IDC_BUTTON2, 0);
+  EXPECT_EQ(dialogs.seen, 1);
+}
+
+TEST(Workflows, TheStepsReadTheFieldsAsTheyWereAtTheClick) {
+  Store store;
+  TForm2& form = store.open();
+  form.EditKat.SetText(" 12 ");
+  {
+    cSYSCALLSOVERRIDE boxes;
+    boxes.calls.messageBox = [&](const AnsiString&, const AnsiString&, unsigned) {
+      // The technician types while the first box waits.
+      form.EditKat.SetText("99");
+      return IDOK;
+    };
+    Press(form, form.ButtonMa);
+  }
+  cPARAMBASE2 saved(store.file(), "Marvolen");
+  EXPECT_EQ(ParamReadText(saved.Root.child("Model").child("TEST"), "S11"), "DAD00000012");
+  EXPECT_EQ(form.EditKat.Text(), "99");
+}
+
+TEST(Workflows, AnotherRunHoldingTheComputerLeavesEverythingAsItWas) {
+  Store store;
+  TForm2& form = store.open();
+  form.EditKat.SetText("12");
+  // Another run of the tool (a thread here: the guard is held by threads) holds the computer.
+  HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr), done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread other([&] {
+    cWORKFLOWGUARD guard;
+    EXPECT_EQ(guard.Acquire(), eGUARDRESULT::kHeld);
+    SetEvent(taken);
+    WaitForSingleObject(done, 60000);
+  });
+  WaitForSingleObject(taken, 60000);
+  {
+    MessageBoxRecorder boxes;
+    Press(form, form.ButtonMa);
+    EXPECT_EQ(Texts(boxes), std::vector<AnsiString>{kAnotherRunText});
+  }
+  EXPECT_FALSE(form.WorkflowRunning());
+  EXPECT_TRUE(form.LastWorkflow().steps.empty());
+  EXPECT_EQ(ReadFileBytes(store.file()), kStore);
+  EXPECT_TRUE(store.backups().empty());
+  SetEvent(done);
+  other.join();
+  CloseHandle(taken);
+  CloseHandle(done);
+  // Free again: the workflow runs.
+  MessageBoxRecorder boxes;
+  Press(form, form.ButtonMa);
+  EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
+}
+
+TEST(Workflows, WindowsEndingTheSessionWaitsForTheRunningStepAndSkipsTheRest) {
+  Store store;
+  TForm2& form = store.open();
+  form.EditKat.SetText("12");
+  LRESULT query = -1;
+  std::vector<AnsiString> shown;
+  {
+    cSYSCALLSOVERRIDE boxes;
+    boxes.calls.messageBox = [&](const AnsiString& text, const AnsiString&, unsigned) {
+      shown.push_back(text);
+      if (shown.size() == 1) {
+        // During the first step's box: Windows asks, then ends the session.
+        query = SendMessageW(form.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+        SendMessageW(form.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+        EXPECT_FALSE(form.WorkflowRunning()) << "WM_ENDSESSION returned before the workflow ended";
+      }
+      return IDOK;
+    };
+    Press(form, form.ButtonMa);
+  }
+  EXPECT_EQ(query, FALSE);
+  EXPECT_EQ(shown, std::vector<AnsiString>{"Dir. c:\\php8 already exists!"});
+  std::vector<std::string> outcomes;
+  for (const sSTEPRECORD& step : form.LastWorkflow().steps)
+    outcomes.push_back(step.name + " " + OutcomeName(step.outcome));
+  EXPECT_EQ(outcomes, (std::vector<std::string>{"InstallPhp8 ok", "CheckPhp8 skipped", "PrepareTaxSetup skipped",
+                                                "UpdateTaxSetup skipped"}));
+  EXPECT_EQ(ReadFileBytes(store.file()), kStore);
+  EXPECT_NE(ReadDailyFiles(store.env->DataDir, "xlog").find("Workflow QM"), std::string::npos);
 }

@@ -60,6 +60,7 @@ TEST(CheckNerivox, TheEchoAnswerDecides) {
   cLOOPBACKHTTP server;
   f.form.NerivoxPort = server.port();
   f.form.EditIP.SetText(" 127.0.0.1 ");
+  f.form.Fields = f.form.FieldsOfWindow();
   const std::pair<std::string, AnsiString> answers[] = {
       {"NerivoxPro v.2.0.4.5", "Nerivox OK:v.2.0.4.5"},
       {"NerivoxPro v.2.0.5", "Nerivox OK:v.2.0.5"},
@@ -97,6 +98,7 @@ TEST(CheckNerivox, TheEchoAnswerDecides) {
   EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }),
             std::vector<AnsiString>{AnsiString("OpenGetUrl() error 12029") + kLink});
   f.form.EditIP.SetText("  ");
+  f.form.Fields = f.form.FieldsOfWindow();
   EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{"Δεν δηλώσατε backoffice IP!"});
 }
 
@@ -107,6 +109,7 @@ TEST(CheckNerivox, ABackOfficeThatTakesTheConnectionAndNeverAnswersTimesOut) {
   f.form.NerivoxPort = server.port();
   f.form.NerivoxReceiveTimeoutMs = 2000;
   f.form.EditIP.SetText("127.0.0.1");
+  f.form.Fields = f.form.FieldsOfWindow();
   const std::vector<AnsiString> shown = f.run([&] { f.form.CheckNerivox(); });
   // Windows says ERROR_INTERNET_TIMEOUT; Wine says ERROR_INTERNET_CONNECTION_ABORTED.
   const std::vector<AnsiString> onWindows = {AnsiString("OpenGetUrl() error 12002") + kLink};
@@ -122,6 +125,7 @@ TEST(CheckNerivox, AnAnswerWithoutEndIsCutAfter64KB) {
   server.setEndless(true);
   f.form.NerivoxPort = server.port();
   f.form.EditIP.SetText("127.0.0.1");
+  f.form.Fields = f.form.FieldsOfWindow();
   EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }),
             std::vector<AnsiString>{
                 "Nerivox other version: NerivoxPro v.2.0.4.5 NerivoxPro v.2.0.4.5 NerivoxPro v.2.0.4.5 N"});

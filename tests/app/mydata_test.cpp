@@ -31,6 +31,7 @@ struct MyF {
   ~MyF() { SetCurrentDirectoryW(previousFolder); }
   std::vector<AnsiString> press(const AnsiString& store) {
     form.EditKat.SetText(store);
+    form.Fields = form.FieldsOfWindow();
     MessageBoxRecorder boxes;
     form.Button1Click();
     return boxes.texts();

@@ -30,6 +30,7 @@ struct Php {
   }
   std::vector<AnsiString> install(const AnsiString& archive) {
     form.Edit1.SetText(archive);
+    form.Fields = form.FieldsOfWindow();
     MessageBoxRecorder boxes;
     form.InstallPhp8();
     return boxes.texts();

@@ -47,4 +47,63 @@ std::vector<AnsiString> Installer::AnswerBoxes(size_t expected, DWORD waitMs) {
   return texts;
 }
 
+namespace {
+BOOL CALLBACK CountVisible(HWND wnd, LPARAM lp) {
+  auto* seen = reinterpret_cast<std::pair<DWORD, int>*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(wnd, &pid);
+  if (pid == seen->first && IsWindowVisible(wnd)) ++seen->second;
+  return TRUE;
+}
+}  // namespace
+
+cEXERUN::cEXERUN(const std::string& arguments) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE write = nullptr;
+  if (!CreatePipe(&read, &write, &sa, 0)) return;
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = write;
+  si.hStdError = write;
+  std::wstring cmd = AnsiToWide("\"" + ExeDir() + "\\rondex-install.exe\" " + arguments);
+  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) pi = {};
+  CloseHandle(write);
+  reader = std::thread([this] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got) out.append(buffer, got);
+  });
+}
+
+cEXERUN::~cEXERUN() {
+  if (!finished) Finish(0);
+}
+
+sRUN cEXERUN::Finish(DWORD timeoutMs) {
+  sRUN run;
+  finished = true;
+  if (pi.hProcess) {
+    for (DWORD waited = 0; waited < timeoutMs && WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT; waited += 20) {
+      std::pair<DWORD, int> seen(pi.dwProcessId, 0);
+      EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&seen));
+      run.windowsSeen += seen.second;
+    }
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
+    WaitForSingleObject(pi.hProcess, 5000);
+    GetExitCodeProcess(pi.hProcess, &run.exitCode);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    pi = {};
+  }
+  if (reader.joinable()) reader.join();
+  if (read) CloseHandle(read);
+  read = nullptr;
+  run.out = out;
+  return run;
+}
+
+sRUN RunExe(const std::string& arguments) { return cEXERUN(arguments).Finish(); }
+
 }  // namespace rxtest

@@ -2,6 +2,7 @@
 // The end-to-end tests' store computer and the installer running on it.
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/ansi_string.h"
@@ -35,5 +36,38 @@ struct Installer {
   // Every message box until none comes for a while, each answered OK.
   std::vector<AnsiString> AnswerBoxes(size_t expected, DWORD waitMs = 30000);
 };
+
+// One unattended run of the exe, with a pipe for its standard output.
+struct sRUN {
+  DWORD exitCode = 259;
+  std::string out;  // UTF-8
+  int windowsSeen = 0;
+};
+
+class cEXERUN {
+ public:
+  // Starts the exe with the arguments.
+  explicit cEXERUN(const std::string& arguments);
+  // Ends a run still going.
+  ~cEXERUN();
+  cEXERUN(const cEXERUN&) = delete;
+  cEXERUN& operator=(const cEXERUN&) = delete;
+
+  bool Started() const { return pi.hProcess != nullptr; }
+  HANDLE Process() const { return pi.hProcess; }
+  // Waits for the end (ending the run after timeoutMs), looking for windows
+  // of the process all the while; what it printed and its exit code.
+  sRUN Finish(DWORD timeoutMs = 120000);
+
+ private:
+  PROCESS_INFORMATION pi = {};
+  HANDLE read = nullptr;
+  std::string out;
+  std::thread reader;
+  bool finished = false;
+};
+
+// Runs the exe with the arguments to its end.
+sRUN RunExe(const std::string& arguments);
 
 }  // namespace rxtest

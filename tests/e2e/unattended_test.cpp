@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "app/control_ids.h"
 #include "support/file_utils.h"
@@ -16,59 +15,6 @@
 using namespace rxtest;
 
 namespace {
-
-BOOL CALLBACK CountVisible(HWND wnd, LPARAM lp) {
-  auto* seen = reinterpret_cast<std::pair<DWORD, int>*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(wnd, &pid);
-  if (pid == seen->first && IsWindowVisible(wnd)) ++seen->second;
-  return TRUE;
-}
-
-// One run of the exe with arguments and a pipe for its standard output.
-struct sRUN {
-  DWORD exitCode = 259;
-  std::string out;  // UTF-8
-  int windowsSeen = 0;
-};
-
-sRUN RunExe(const std::string& arguments) {
-  sRUN run;
-  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &sa, 0)) return run;
-  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdOutput = write;
-  si.hStdError = write;
-  std::wstring cmd = AnsiToWide("\"" + ExeDir() + "\\rondex-install.exe\" " + arguments);
-  PROCESS_INFORMATION pi = {};
-  const BOOL started = CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-  CloseHandle(write);
-  std::thread reader([&] {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got) run.out.append(buffer, got);
-  });
-  if (started) {
-    // Looks for a window of the process all through its run.
-    for (int waits = 0; waits < 6000 && WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT; ++waits) {
-      std::pair<DWORD, int> seen(pi.dwProcessId, 0);
-      EnumWindows(CountVisible, reinterpret_cast<LPARAM>(&seen));
-      run.windowsSeen += seen.second;
-    }
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi.hProcess, 99);
-    WaitForSingleObject(pi.hProcess, 5000);
-    GetExitCodeProcess(pi.hProcess, &run.exitCode);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  reader.join();
-  CloseHandle(read);
-  return run;
-}
 
 // C:\php8 with the PHP double: the PHP steps succeed, so the workflows can too.
 struct InstalledPhp {

@@ -1,0 +1,163 @@
+#include "app/report_target.h"
+
+#include <windows.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/path_names.h"
+#include "support/text_convert.h"
+
+namespace {
+
+// An earlier report is a few kilobytes; a larger file is something else.
+constexpr LONGLONG kLargestReport = 4 * 1024 * 1024;
+
+// The absolute path in the "\\?\" form, which every call below takes at any length.
+std::wstring Extended(const std::wstring& path) {
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  std::wstring full(32768, L'\0');
+  const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+  if (n == 0 || n >= full.size()) return L"";
+  full.resize(n);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                        static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+// The long form of a folder (no 8.3 short names), as far as it exists.
+std::wstring LongFolder(const std::wstring& extended) {
+  std::wstring out(32768, L'\0');
+  const DWORD n = GetLongPathNameW(extended.c_str(), &out[0], static_cast<DWORD>(out.size()));
+  if (n == 0 || n >= out.size()) return extended;
+  out.resize(n);
+  return out;
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? L"" : path.substr(0, slash);
+}
+std::wstring NameOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L'\\');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The same path, spelt however: same long folder and same name, any case.
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return SameText(NameOf(a), NameOf(b)) && SameText(LongFolder(FolderOf(a)), LongFolder(FolderOf(b)));
+}
+
+struct sFILEID {
+  DWORD volume = 0, high = 0, low = 0;
+  bool known = false;
+};
+// The file's identity, which hard links and other spellings share.
+sFILEID IdOf(const std::wstring& extended) {
+  sFILEID id;
+  HANDLE h = CreateFileW(extended.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(h, &info)) {
+    id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, true};
+  }
+  CloseHandle(h);
+  return id;
+}
+
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+  if (a.empty() || b.empty()) return false;
+  const sFILEID x = IdOf(a), y = IdOf(b);
+  if (x.known && y.known) return x.volume == y.volume && x.high == y.high && x.low == y.low;
+  return SamePath(a, b);
+}
+
+// Inside the folder, at any depth.
+bool Inside(const std::wstring& path, const std::wstring& folder) {
+  if (folder.empty()) return false;
+  std::wstring f = LongFolder(folder);
+  while (!f.empty() && f.back() == L'\\') f.pop_back();
+  const std::wstring p = LongFolder(FolderOf(path)) + L"\\";
+  return p.size() > f.size() && SameText(p.substr(0, f.size() + 1), f + L"\\");
+}
+
+// <base><anything><ext> beside the parameter file: a name its numbered backups take.
+bool BackupName(const std::wstring& path, const std::wstring& parameterFile) {
+  if (!SameText(LongFolder(FolderOf(path)), LongFolder(FolderOf(parameterFile)))) return false;
+  const std::wstring file = NameOf(parameterFile), name = NameOf(path);
+  const size_t dot = file.find_last_of(L'.');
+  const std::wstring base = dot == std::wstring::npos ? file : file.substr(0, dot);
+  const std::wstring ext = dot == std::wstring::npos ? L"" : file.substr(dot);
+  return name.size() >= base.size() + ext.size() && SameText(name.substr(0, base.size()), base) &&
+         SameText(name.substr(name.size() - ext.size()), ext);
+}
+
+bool IsEarlierReport(const std::wstring& extended) {
+  HANDLE h = CreateFileW(extended.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size = {};
+  std::string bytes;
+  if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart <= kLargestReport) {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
+    bytes.resize(got);
+  }
+  CloseHandle(h);
+  const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
+  return report.is_object() && report.contains("tool") && report["tool"] == "Rondex install";
+}
+
+// A name Windows would not take as a plain file: a device, a stream, a pipe.
+bool NamesADevice(const std::wstring& path) {
+  std::wstring rest = path;
+  if (rest.compare(0, 4, L"\\\\.\\") == 0) return true;
+  if (rest.compare(0, 8, L"\\\\?\\UNC\\") == 0) rest = rest.substr(8);
+  else if (rest.compare(0, 4, L"\\\\?\\") == 0) {
+    rest = rest.substr(4);
+    // Only a drive's path may follow: \\?\GLOBALROOT and the like name devices.
+    if (rest.size() < 3 || rest[1] != L':' || rest[2] != L'\\') return true;
+  }
+  const size_t colon = rest.find(L':');
+  if (colon != std::wstring::npos && colon != 1) return true;  // a stream ("file:name") or worse
+  if (rest.find(L':', 2) != std::wstring::npos) return true;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = rest.size();
+    if (end > start && IsDeviceName(rest.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+AnsiString ReportTargetProblem(const AnsiString& path, const sPROTECTEDPLACES& places) {
+  const std::wstring given = AnsiToWide(path);
+  if (given.empty() || given.back() == L'\\' || given.back() == L'/' || given.back() == L':') return "it names no file";
+  if (NamesADevice(given)) return "it names a device or a stream, not a file";
+  const std::wstring target = Extended(given);
+  if (target.empty()) return "it cannot be read as a path";
+  const DWORD folder = GetFileAttributesW(FolderOf(target).c_str());
+  if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) return "its folder does not exist";
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
+  const std::wstring parameterFile = places.parameterFile.empty() ? L"" : Extended(AnsiToWide(places.parameterFile));
+  if (SameFile(target, parameterFile)) return "it is the parameter file";
+  if (SameFile(target, Extended(AnsiToWide(places.exe)))) return "it is this program";
+  if (!parameterFile.empty() && BackupName(target, parameterFile))
+    return "it is a name of the parameter file's numbered backups";
+  if (!exists) return "";
+  if (attributes & FILE_ATTRIBUTE_READONLY) return "it is read-only";
+  if (IsEarlierReport(target)) return "";
+  for (const AnsiString& suite : places.suiteFolders)
+    if (!suite.empty() && Inside(target, Extended(AnsiToWide(suite)))) return "it is a file of the suite";
+  return "it is a file that is not a report of this tool";
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Whether the path an unattended run was given for its report may take it.
+// Checked before the run touches anything, and again just before the report
+// is written: a report must never replace the parameter file, a file of the
+// suite, this program or anybody's document, nor go to a device.
+#include <vector>
+
+#include "support/ansi_string.h"
+
+// The places a report may never replace (code page 1253 paths).
+struct sPROTECTEDPLACES {
+  AnsiString parameterFile;              // its numbered backups beside it are protected too
+  AnsiString exe;                        // the running program
+  std::vector<AnsiString> suiteFolders;  // install, program and data folders
+};
+
+// "" when the report may be written at path; otherwise why not, in a few words
+// ("it is the parameter file"). An existing file is replaced only when it is an
+// earlier report of this tool.
+AnsiString ReportTargetProblem(const AnsiString& path, const sPROTECTEDPLACES& places);

@@ -1,0 +1,9 @@
+#pragma once
+// The fields a workflow's steps read, taken once when the workflow starts.
+#include "support/ansi_string.h"
+
+struct sWORKFLOWFIELDS {
+  AnsiString zip;    // the PHP archive (Edit1)
+  AnsiString store;  // the store number (EditKat)
+  AnsiString ip;     // the back office's IP address (EditIP)
+};

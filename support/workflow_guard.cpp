@@ -1,0 +1,75 @@
+#include "support/workflow_guard.h"
+
+#include <sddl.h>
+
+#include "platform/system_calls.h"
+#include "support/system_texts.h"
+
+namespace {
+
+// SYSTEM and the administrators may do anything with the mutex; every other
+// signed-in user may only wait for it and release it, so a copy of the tool
+// started without elevation still takes part, and nobody else can change its
+// access list or take it over by making it first with an open one.
+constexpr wchar_t kGuardSddl[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;AU)";
+
+// Owns the security descriptor made from SDDL text.
+struct cSDDLDESCRIPTOR {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  cSDDLDESCRIPTOR() {
+    ConvertStringSecurityDescriptorToSecurityDescriptorW(kGuardSddl, SDDL_REVISION_1, &descriptor, nullptr);
+  }
+  ~cSDDLDESCRIPTOR() {
+    if (descriptor) LocalFree(descriptor);
+  }
+  cSDDLDESCRIPTOR(const cSDDLDESCRIPTOR&) = delete;
+  cSDDLDESCRIPTOR& operator=(const cSDDLDESCRIPTOR&) = delete;
+};
+
+}  // namespace
+
+cWORKFLOWGUARD::cWORKFLOWGUARD()
+    : name(SysCalls().workflowGuardName.empty() ? std::wstring(kWorkflowGuardName) : SysCalls().workflowGuardName) {}
+
+eGUARDRESULT cWORKFLOWGUARD::Acquire() {
+  if (mutex) return eGUARDRESULT::kHeld;
+  abandoned = false;
+  error.clear();
+  cSDDLDESCRIPTOR sd;
+  SECURITY_ATTRIBUTES sa = {sizeof sa, sd.descriptor, FALSE};
+  HANDLE h = CreateMutexW(sd.descriptor ? &sa : nullptr, FALSE, name.c_str());
+  if (!h && GetLastError() == ERROR_ACCESS_DENIED)
+    h = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
+  if (!h) {
+    const DWORD code = GetLastError();
+    // The mutex lives only while a run holds a handle to it: one that this
+    // user may not even open is another user's run at work.
+    if (code == ERROR_ACCESS_DENIED) return eGUARDRESULT::kBusy;
+    error = "The workflow guard cannot be had: " + SystemErrorText(static_cast<int>(code));
+    return eGUARDRESULT::kFailed;
+  }
+  switch (WaitForSingleObject(h, 0)) {
+    case WAIT_ABANDONED:
+      abandoned = true;
+      [[fallthrough]];
+    case WAIT_OBJECT_0:
+      mutex = h;
+      return eGUARDRESULT::kHeld;
+    case WAIT_TIMEOUT:
+      CloseHandle(h);
+      return eGUARDRESULT::kBusy;
+    default: {
+      const DWORD code = GetLastError();
+      CloseHandle(h);
+      error = "The workflow guard cannot be had: " + SystemErrorText(static_cast<int>(code));
+      return eGUARDRESULT::kFailed;
+    }
+  }
+}
+
+void cWORKFLOWGUARD::Release() {
+  if (!mutex) return;
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+  mutex = nullptr;
+}
