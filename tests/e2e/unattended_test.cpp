@@ -142,15 +142,85 @@ TEST(Unattended, ABadCommandLineTouchesNothing) {
   EXPECT_NE(help.out.find("/report:"), std::string::npos) << help.out;
 }
 
-TEST(Unattended, AReportThatCannotBeWrittenIsSaidAndFailsTheRun) {
+TEST(Unattended, AReportTargetThatMustNotBeWrittenIsRefusedBeforeAnythingIsTouched) {
   InstalledPhp php;
   SeededStore store;
-  const sRUN run = RunExe("/run:QM /report:\"" + (store.dir / "missing\\report.json") + "\"");
+  const std::string earlier = "{\"tool\": \"Rondex install\", \"exitCode\": 0}\n";
+  const AnsiString readOnly = store.dir / "read-only.json", notes = store.dir / "notes.txt";
+  const AnsiString suiteFile = store.install + "\\qelmaster.exe";
+  WriteFileBytes(readOnly, earlier);
+  SetFileAttributesW(AnsiToWide(readOnly).c_str(), FILE_ATTRIBUTE_READONLY);
+  WriteFileBytes(notes, "the store's own notes");
+  WriteFileBytes(suiteFile, "MZ the suite's master program");
+  const std::string exe = ReadFileBytes(ExeDir() + "\\rondex-install.exe");
+  const std::vector<AnsiString> installed = ListFiles(store.install);
+  const struct {
+    AnsiString target;
+    const char* why;
+  } cases[] = {
+      {store.dir / "missing\\report.json", "its folder does not exist"},
+      {store.install + "\\marvolen.xml", "it is the parameter file"},
+      {store.install + "\\MARVOLEN.XML", "it is the parameter file"},
+      {store.install + "\\marvolen7.xml", "numbered backups"},
+      {ExeDir() + "\\rondex-install.exe", "it is this program"},
+      {store.install, "it is a folder"},
+      {"NUL", "device"},
+      {store.dir / "com1.json", "device"},
+      {store.install + "\\marvolen.xml:report", "device or a stream"},
+      {readOnly, "it is read-only"},
+      {suiteFile, "it is a file of the suite"},
+      {notes, "not a report of this tool"},
+  };
+  for (const auto& c : cases) {
+    const sRUN run = RunExe("/run:QM /report:\"" + c.target + "\"");
+    EXPECT_EQ(run.exitCode, 2u) << c.target << "\n" << run.out;
+    EXPECT_NE(run.out.find("/report:" + AnsiToUtf8(c.target) + ": "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.why), std::string::npos) << run.out;
+  }
+  // The store as it was: no save, no backup, no workflow in the logbook; the files named untouched.
+  EXPECT_EQ(store.file(), kParameterFile);
+  EXPECT_EQ(ListFiles(store.install), installed);
+  EXPECT_EQ(ReadFileBytes(ExeDir() + "\\rondex-install.exe"), exe);
+  EXPECT_EQ(ReadFileBytes(notes), "the store's own notes");
+  EXPECT_EQ(ReadFileBytes(readOnly), earlier);
+  SetFileAttributesW(AnsiToWide(readOnly).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(SeededStore::Logbooks().find("unattended", store.logBefore.size()), std::string::npos);
+
+  // An earlier report of this tool is replaced.
+  const AnsiString report = store.dir / "earlier.json";
+  WriteFileBytes(report, earlier);
+  const sRUN run = RunExe("/run:MYF /report:\"" + report + "\"");
   EXPECT_EQ(run.exitCode, 1u) << run.out;
-  EXPECT_NE(run.out.find("Could not write the report "), std::string::npos) << run.out;
-  // The workflow itself ran to its end.
-  EXPECT_NE(run.out.find("Updates finished. Need restart Marvolen!"), std::string::npos) << run.out;
-  EXPECT_TRUE(PathExists(store.install + "\\marvolen1.xml"));
+  const nlohmann::json json = nlohmann::json::parse(ReadFileBytes(report), nullptr, false);
+  ASSERT_TRUE(json.is_object()) << ReadFileBytes(report);
+  EXPECT_EQ(json["workflow"], "MYF");
+}
+
+TEST(Unattended, AReportInAFolderLongerThanMaxPathIsWritten) {
+  SeededStore store;
+  for (const size_t length : {240u, 250u, 260u, 300u}) {
+    // Folders nested under the test's own until the path has the length.
+    std::wstring folder = AnsiToWide(store.dir.path()) + L"\\long" + std::to_wstring(length);
+    CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+    ASSERT_LT(folder.size() + 2, length);
+    while (folder.size() < length) {
+      // Each step adds a separator and a name; the last one never has less than one letter left.
+      const size_t left = length - folder.size();
+      const size_t part = left <= 101 ? left - 1 : std::min<size_t>(100, left - 3);
+      folder += L"\\" + std::wstring(part, L'd');
+      CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr);
+    }
+    ASSERT_EQ(folder.size(), length);
+    ASSERT_EQ(GetFileAttributesW((L"\\\\?\\" + folder).c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY))
+        << length;
+    const AnsiString report = WideToAnsi(folder) + "\\report.json";
+    const sRUN run = RunExe("/run:MYF /report:\"" + report + "\"");
+    EXPECT_EQ(run.exitCode, 1u) << length << "\n" << run.out;  // MyF has no script here; no crash
+    const nlohmann::json json = nlohmann::json::parse(ReadFileBytes(report), nullptr, false);
+    EXPECT_TRUE(json.is_object()) << length << ": " << run.out;
+    EXPECT_EQ(ListFiles(WideToAnsi(folder)), std::vector<AnsiString>{"report.json"}) << length;
+  }
 }
 
 namespace {
