@@ -3,6 +3,7 @@
 #include "paramstore/param_store.h"
 #include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
+#include "tests/paramstore/aged_file.h"
 
 using namespace rxtest;
 
@@ -248,6 +249,8 @@ TEST(ParamSave, TheFileKeepsItsAttributesAndLeftoversOfDeadSavesGo) {
   // What a save killed half-way leaves: its new file and a backup copy without a number.
   WriteFileBytes(dir / "mvx1A2B.tmp", "<Marvolen>half");
   WriteFileBytes(dir / "mvbC3D4.tmp", "<Marvolen>cut");
+  AgeFile(dir / "mvx1A2B.tmp", 2);
+  AgeFile(dir / "mvbC3D4.tmp", 2);
   cPARAMBASE2 store(path, "Marvolen");
   ParamWriteText(store.Root, "A", "new");
   ASSERT_TRUE(ParamSave(store, path, true)) << store.ErrorText;
@@ -281,6 +284,37 @@ TEST(ParamSave, ABackupCopyCutOffNeverCarriesANumber) {
   ASSERT_TRUE(ParamSave(store, path, true));
   EXPECT_EQ(ListFiles(dir.path()), (std::vector<AnsiString>{"marvolen.xml", "marvolen1.xml"}));
   EXPECT_EQ(ReadFileBytes(dir / "marvolen1.xml"), ReadFileBytes(path));
+}
+
+TEST(ParamSave, TakesAwayOnlyTemporaryFilesNoLivingSaveCanStillUse) {
+  struct Case {
+    const char* name;
+    int hoursOld;
+    bool held;  // open in a save that is writing it
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a dead save's", 2, false, true},
+      {"a living save's, open", 2, true, false},
+      {"a living save's, let go for a moment", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* leftover : {"mvx1a2b-1.tmp", "mvb1a2b-2.tmp"}) {
+      TempDir dir;
+      const AnsiString path = dir / "marvolen.xml";
+      WriteFileBytes(path, "<Marvolen/>");
+      WriteFileBytes(dir / leftover, "<Marvolen>half");
+      AgeFile(dir / leftover, c.hoursOld);
+      HANDLE h =
+          c.held ? CreateFileW(AnsiToWide(dir / leftover).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                 : INVALID_HANDLE_VALUE;
+      cPARAMBASE2 store(path, "Marvolen");
+      const bool saved = ParamSave(store, path, true);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      EXPECT_TRUE(saved) << c.name << ", " << leftover << ": " << store.ErrorText;
+      EXPECT_EQ(PathExists(dir / leftover), !c.removed) << c.name << ", " << leftover;
+    }
+  }
 }
 
 TEST(MsSaver, WritesWhatTheFileGetsAndSwallowsStreamErrors) {

@@ -5,6 +5,7 @@
 
 #include "paramstore/safe_save.h"
 #include "support/text_convert.h"
+#include "tests/paramstore/aged_file.h"
 #include "tests/common/test_support.h"
 
 using namespace rxtest;
@@ -79,6 +80,7 @@ TEST(SaveFileSafely, ANewFileIsMadeAndAnOldOneReplacedWhole) {
   AnsiString error;
   // What a save killed half-way left is cleared away.
   WriteFileBytes(dir / "mvx1A2B.tmp", "half");
+  AgeFile(dir / "mvx1A2B.tmp", 2);
   ASSERT_TRUE(SaveFileSafely(path, std::string(3000, 'o'), error)) << error;
   EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"Φάκελος.txt"});
   ASSERT_TRUE(SaveFileSafely(path, std::string("new"), error)) << error;
