@@ -58,7 +58,8 @@ void ParamWriteBool(pugi::xml_node node, const AnsiString& name, bool value);
 
 // Writes the document to path, first copying an existing file to the next
 // numbered backup when asked. The file is replaced only by a complete new
-// one; on false ErrorText says why and the old file is as it was.
+// one, and never without its backup when one is asked for. On false
+// ErrorText says why and the old file is as it was.
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup);
 // Copies the file to be backed up to a temporary name and flushes it; a
 // test puts a copy that fails half-way in its place.
