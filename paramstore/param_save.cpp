@@ -134,6 +134,11 @@ bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
 
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup) {
   try {
+    // A deeper document would grow with the square of its depth when indented.
+    if (ParamNestsTooDeep(store.Document)) {
+      store.ErrorText = "Could not save file " + path + ": " + ParamTooDeepText();
+      return false;
+    }
     const std::wstring wpath = LongPathForm(AnsiToWide(path));
     const std::wstring folder = wpath.substr(0, wpath.find_last_of(L'\\'));
     RemoveSaveLeftovers(folder, kPartialBackupPrefix);

@@ -407,6 +407,44 @@ TEST(ParamSave, TakesAwayOnlyTemporaryFilesNoLivingSaveCanStillUse) {
   }
 }
 
+namespace {
+
+// A document of the given depth: the root and one element in each level below.
+std::string Nested(int levels) {
+  std::string open = "<Marvolen>", close = "</Marvolen>";
+  for (int i = 1; i < levels; ++i) open += "<a>", close = "</a>" + close;
+  return open + close;
+}
+
+}  // namespace
+
+TEST(ParamStore, ADocumentNestedBeyondTheBoundIsNeitherLoadedNorSaved) {
+  // Saved, each level costs a tab on every line below it: 10,000 levels
+  // of 70 KB would become 100 MB.
+  for (int levels : {kParamMaxDepth + 1, 10000}) {
+    StoreFile file(Nested(levels));
+    cPARAMBASE2 store(file.path, "Marvolen");
+    EXPECT_FALSE(store.Root) << levels;
+    EXPECT_EQ(store.ErrorText, "The document nests deeper than 64 levels") << levels;
+    // A program that saves anyway writes nothing.
+    EXPECT_FALSE(ParamSave(store, file.path, true)) << levels;
+    EXPECT_EQ(store.ErrorText, "Could not save file " + file.path + ": The document nests deeper than 64 levels");
+    EXPECT_EQ(ReadFileBytes(file.path), Nested(levels)) << levels;
+    EXPECT_EQ(ListFiles(file.dir.path()), std::vector<AnsiString>{"marvolen.xml"}) << levels;
+  }
+  // One built in memory too deep is refused as well; one at the bound loads and saves.
+  StoreFile file(Nested(kParamMaxDepth));
+  cPARAMBASE2 store(file.path, "Marvolen");
+  ASSERT_TRUE(store.Root) << store.ErrorText;
+  pugi::xml_node deepest = store.Root;
+  while (deepest.first_child()) deepest = deepest.first_child();
+  EXPECT_TRUE(ParamSave(store, file.path, true)) << store.ErrorText;
+  ParamWriteText(deepest, "b", "1");
+  EXPECT_FALSE(ParamSave(store, file.path, true));
+  EXPECT_EQ(store.ErrorText, "Could not save file " + file.path + ": The document nests deeper than 64 levels");
+  EXPECT_EQ(ReadFileBytes(file.path).find("<b>"), std::string::npos);
+}
+
 TEST(MsSaver, WritesWhatTheFileGetsAndSwallowsStreamErrors) {
   cPARAMBASE2 store("", "Marvolen");
   ParamWriteText(store.Root, "A", "1");
