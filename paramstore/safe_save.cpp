@@ -18,8 +18,9 @@ const wchar_t kNewFilePrefix[] = L"mvx";
 // The old file during the swap; never removed as a leftover, for it may be the only copy.
 const wchar_t kOldFilePrefix[] = L"mvo";
 
-// The folder a path's file lies in: "." for a bare name, the root for "\name" and "C:\name" (a bare "C:" would be the
-// drive's current folder, not the file's).
+// The folder a path's file lies in: "." for a bare name, the root for
+// "\name" and "C:\name" (a bare "C:" would be the drive's current folder,
+// not the file's).
 std::wstring FolderOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) {

@@ -94,21 +94,25 @@ bool cSTAGINGFOLDER::Create(DWORD& error) {
   for (const std::wstring& leftover : leftovers)
     if (!IsHeld(leftover)) RemoveFolderTree(leftover);  // one that will not go is no reason to stop
   // A dead run's folder that would not go may have this run's name (its
-  // process id came again): the next suffix is free.
+  // process id came again), and another run's clean-up may take the new
+  // folder in the moment before it is held: the next suffix is free.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    if (CreateDirectoryW(path.c_str(), nullptr)) {
-      // Listing rights count in the sharing check that IsHeld makes; reading
-      // and writing stay shared, so this run can still fill and empty it.
-      held = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (held != INVALID_HANDLE_VALUE) return true;
+    if (attempt > 0) path = target + name + L"." + RunUniqueSuffix();
+    if (!CreateDirectoryW(path.c_str(), nullptr)) {
       error = GetLastError();
+      if (error != ERROR_ALREADY_EXISTS) return false;
+      continue;
+    }
+    // Listing rights count in the sharing check that IsHeld makes; reading
+    // and writing stay shared, so this run can still fill and empty it.
+    held = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (held != INVALID_HANDLE_VALUE) return true;
+    error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
       RemoveDirectoryW(path.c_str());
       return false;
     }
-    error = GetLastError();
-    if (error != ERROR_ALREADY_EXISTS) return false;
-    path = target + name + L"." + RunUniqueSuffix();
   }
   return false;
 }
