@@ -11,17 +11,33 @@
 #include "paramstore/param_store.h"
 #include "paramstore/safe_save.h"
 #include "support/file_utils.h"
+#include "support/system_texts.h"
 #include "support/text_convert.h"
 
 namespace {
 
 // The prefix of a backup copy until it is complete and gets its number.
 const wchar_t kPartialBackupPrefix[] = L"mvb";
+// How many taken numbers a backup passes over before the save gives up: each
+// one is another saver's backup made between our scan and our copy, and even
+// every program of the suite saving at once stays far below this.
+const int kBackupNumberTries = 1000;
 
 bool CopyAndFlush(const std::wstring& from, const std::wstring& to) {
   if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
+  // Windows copies a read-only mark too; the copy must still be flushed, and
+  // a backup is there to be restored from, not protected.
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   HANDLE h = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  // The copy carries the old file's time; until it has its number it must
+  // look as young as it is, or another run's clean-up takes it for a dead
+  // save's. Its number gets the old time back.
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  SetFileTime(h, nullptr, nullptr, &now);
   const bool flushed = FlushFileBuffers(h) != 0;
   return CloseHandle(h) && flushed;
 }
@@ -37,16 +53,21 @@ std::wstring LowerWide(std::wstring s) {
   return s;
 }
 
-// Copies the file to <base><N+1><ext>, N the highest number found beside it.
-void MakeNumberedBackup(const AnsiString& path) {
-  const std::wstring wpath = AnsiToWide(path);
-  const size_t slash = wpath.find_last_of(L"\\/");
-  const std::wstring folder = slash == std::wstring::npos ? L"" : wpath.substr(0, slash);
-  const std::wstring file = slash == std::wstring::npos ? wpath : wpath.substr(slash + 1);
+AnsiString Why(DWORD code, const char* otherwise) {
+  return code ? SystemErrorText(static_cast<int>(code)) : AnsiString(otherwise);
+}
+
+// Copies the file (a "\\?\" path) to <base><N+1><ext>, N the highest number
+// found beside it. The number is taken create-new: a backup never replaces
+// another saver's, and when another saver took the number meanwhile the copy
+// goes to the next one. False with the reason when no backup could be made.
+bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
+  const size_t slash = wpath.find_last_of(L'\\');
+  const std::wstring prefix = wpath.substr(0, slash + 1);
+  const std::wstring file = wpath.substr(slash + 1);
   const size_t dot = file.find_last_of(L'.');
   const std::wstring base = dot == std::wstring::npos ? file : file.substr(0, dot);
   const std::wstring ext = dot == std::wstring::npos ? L"" : file.substr(dot);
-  const std::wstring prefix = folder.empty() ? L"" : folder + L"\\";
   const std::wstring lbase = LowerWide(base), lext = LowerWide(ext);
 
   long highest = 0;
@@ -64,27 +85,75 @@ void MakeNumberedBackup(const AnsiString& path) {
     } while (FindNextFileW(h, &found));
     FindClose(h);
   }
-  if (highest == LONG_MAX) return;
+  if (highest == LONG_MAX) {
+    reason = "no backup number is left after " + std::to_string(LONG_MAX);
+    return false;
+  }
+  WIN32_FILE_ATTRIBUTE_DATA old;
+  if (!GetFileAttributesExW(wpath.c_str(), GetFileExInfoStandard, &old)) {
+    reason = Why(GetLastError(), "the file cannot be read");
+    return false;
+  }
   // The copy gets its number only once it is complete: a copy cut off by a
   // crash would otherwise keep that number for a technician to restore one day.
-  wchar_t partial[MAX_PATH + 1] = {0};
-  if (!GetTempFileNameW(folder.empty() ? L"." : folder.c_str(), kPartialBackupPrefix, 0, partial)) return;
-  const std::wstring backup = prefix + base + std::to_wstring(highest + 1) + ext;
-  if (!ParamBackupCopier(wpath, partial) || !MoveFileExW(partial, backup.c_str(), MOVEFILE_WRITE_THROUGH))
-    DeleteFileW(partial);
+  DWORD code = 0;
+  const std::wstring partial = CreateUniqueFile(prefix, kPartialBackupPrefix, code);
+  if (partial.empty()) {
+    reason = Why(code, "no temporary file");
+    return false;
+  }
+  SetLastError(0);
+  if (!ParamBackupCopier(wpath, partial)) {
+    reason = "the copy failed: " + Why(GetLastError(), "unknown error");
+    DeleteFileW(partial.c_str());
+    return false;
+  }
+  for (int tries = 0; tries < kBackupNumberTries && highest < LONG_MAX; ++tries) {
+    const std::wstring backup = prefix + base + std::to_wstring(++highest) + ext;
+    if (MoveFileExW(partial.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      HANDLE numbered = CreateFileW(backup.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (numbered != INVALID_HANDLE_VALUE) {
+        SetFileTime(numbered, nullptr, nullptr, &old.ftLastWriteTime);
+        CloseHandle(numbered);
+      }
+      return true;
+    }
+    code = GetLastError();
+    if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) break;
+  }
+  DeleteFileW(partial.c_str());
+  if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS)
+    reason = highest == LONG_MAX ? "no backup number is left after " + std::to_string(LONG_MAX)
+                                 : "every backup number up to " + std::to_string(highest) + " was taken";
+  else reason = Why(code, "unknown error");
+  return false;
 }
 
 }  // namespace
 
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup) {
   try {
-    const AnsiString folder = ExtractFileDir(path);
-    RemoveSaveLeftovers(AnsiToWide(folder), kPartialBackupPrefix);
-    const bool exists = FileExists(path);
-    if (exists && makeBackup) MakeNumberedBackup(path);
-    if (!exists && !folder.empty()) ForceDirectories(folder);
+    // A deeper document would grow with the square of its depth when indented.
+    if (ParamNestsTooDeep(store.Document)) {
+      store.ErrorText = "Could not save file " + path + ": " + ParamTooDeepText();
+      return false;
+    }
+    const std::wstring wpath = LongPathForm(AnsiToWide(path));
+    const std::wstring folder = wpath.substr(0, wpath.find_last_of(L'\\'));
+    RemoveSaveLeftovers(folder, kPartialBackupPrefix);
+    const DWORD attributes = GetFileAttributesW(wpath.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // The save waits for its backup: without one the old file would be gone.
+    AnsiString reason;
+    if (exists && makeBackup && !MakeNumberedBackup(wpath, reason)) {
+      store.ErrorText = "Could not make a numbered backup of " + path + " (" + reason + "); the file was not saved";
+      return false;
+    }
+    const AnsiString shownFolder = ExtractFileDir(path);
+    if (!exists && !shownFolder.empty()) ForceDirectories(shownFolder);
 
-    AnsiString reason;  // the suite's programs show a save's failure by the file's name alone
+    // the suite's programs show a save's failure by the file's name alone
     const bool saved = SaveFileSafely(
         path,
         [&store](TStream& out) {

@@ -20,8 +20,34 @@ cPARAMBASE2::cPARAMBASE2(const AnsiString& path, const AnsiString& rootName) {
     ErrorText = result.description();
     return;
   }
+  if (ParamNestsTooDeep(Document)) {
+    ErrorText = ParamTooDeepText();
+    return;
+  }
   Root = rootName.empty() ? Document.first_child() : Document.child(rootName.c_str());
 }
+
+bool ParamNestsTooDeep(const pugi::xml_document& document) {
+  // Walks the tree in document order by its links, keeping the depth in a counter.
+  int depth = 1;
+  pugi::xml_node node = document.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element && depth > kParamMaxDepth) return true;
+    if (node.first_child()) {
+      node = node.first_child();
+      ++depth;
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+    }
+    if (node) node = node.next_sibling();
+  }
+  return false;
+}
+
+AnsiString ParamTooDeepText() { return "The document nests deeper than " + std::to_string(kParamMaxDepth) + " levels"; }
 
 cPARAMBASE2::cPARAMBASE2(pugi::xml_node node) : Root(node) {}
 

@@ -56,9 +56,24 @@ void ParamWriteText(pugi::xml_node node, const AnsiString& name, const char* val
 void ParamWriteInt(pugi::xml_node node, const AnsiString& name, int value);
 void ParamWriteBool(pugi::xml_node node, const AnsiString& name, bool value);
 
+// The deepest nesting of elements a parameter document may have. The suite's
+// own files nest about five levels (root, section, entry, field); the bound
+// leaves ample room above that, and keeps a saved file (one tab per level of
+// indentation on every line) within a small multiple of the file read: a
+// document nested thousands deep would otherwise grow with the square of its
+// depth and fill the disk.
+constexpr int kParamMaxDepth = 64;
+// Whether elements nest deeper than kParamMaxDepth (the root is level 1);
+// counted without recursion, so any depth is safe to ask about.
+bool ParamNestsTooDeep(const pugi::xml_document& document);
+// "The document nests deeper than 64 levels"
+AnsiString ParamTooDeepText();
+
 // Writes the document to path, first copying an existing file to the next
 // numbered backup when asked. The file is replaced only by a complete new
-// one; on false ErrorText says why and the old file is as it was.
+// one, and never without its backup when one is asked for; a document nested
+// deeper than kParamMaxDepth is not written. On false ErrorText says why and
+// the old file is as it was.
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup);
 // Copies the file to be backed up to a temporary name and flushes it; a
 // test puts a copy that fails half-way in its place.

@@ -7,6 +7,7 @@
 #include <exception>
 #include <vector>
 
+#include "support/file_utils.h"
 #include "support/system_texts.h"
 #include "support/text_convert.h"
 
@@ -17,9 +18,9 @@ const wchar_t kNewFilePrefix[] = L"mvx";
 // The old file during the swap; never removed as a leftover, for it may be the only copy.
 const wchar_t kOldFilePrefix[] = L"mvo";
 
-// The folder a path's file lies in, as GetTempFileNameW takes it: "." for a
-// bare name, the root for "\name" and "C:\name" (a bare "C:" would be the
-// drive's current folder, not the file's).
+// The folder a path's file lies in: "." for a bare name, the root for
+// "\name" and "C:\name" (a bare "C:" would be the drive's current folder,
+// not the file's).
 std::wstring FolderOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) {
@@ -36,18 +37,32 @@ std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
   return folder + L"\\" + name;
 }
 
+// A temporary file younger than this may belong to a save still running, even
+// when no handle holds it: a save lets go of its file for a moment between
+// making its unique name and writing it, and of a backup copy between the
+// copy and its numbering. Writing a parameter file takes seconds even on a
+// slow share, so a file untouched for an hour is a dead save's.
+const unsigned long long kLeftoverAge = 60ull * 60 * 10000000;  // one hour in 100 ns
+
+unsigned long long Ticks(const FILETIME& t) {
+  return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
 AnsiString Why(DWORD code) { return code ? " (" + SystemErrorText(static_cast<int>(code)) + ")" : AnsiString(); }
 
 // Writes the content into a new file in the folder; "" when that failed.
-std::wstring WriteBeside(const SafeSaveWriter& write, const std::wstring& folder, const AnsiString& path,
-                         AnsiString& error) {
-  wchar_t temp[MAX_PATH + 1] = {0};
-  if (!GetTempFileNameW(folder.c_str(), kNewFilePrefix, 0, temp)) {
-    error = "Cannot create a file in " + WideToAnsi(folder) + Why(GetLastError());
+// The file is made under a name no other file had, then opened again for
+// writing and held while the content goes in; in the moment between, its
+// young age keeps it from another run's clean-up.
+std::wstring WriteBeside(const SafeSaveWriter& write, const std::wstring& folder, const std::wstring& shownFolder,
+                         const AnsiString& path, AnsiString& error) {
+  DWORD code = 0;
+  const std::wstring temp = CreateUniqueFile(folder, kNewFilePrefix, code);
+  if (temp.empty()) {
+    error = "Cannot create a file in " + WideToAnsi(shownFolder) + Why(code);
     return L"";
   }
   bool ok = false;
-  DWORD code = 0;
   {
     TFileStream out(temp);
     if (out.IsOpen()) {
@@ -62,7 +77,7 @@ std::wstring WriteBeside(const SafeSaveWriter& write, const std::wstring& folder
     code = out.LastError();
   }
   if (ok) return temp;
-  DeleteFileW(temp);
+  DeleteFileW(temp.c_str());
   error = "Could not write the new content of " + path + Why(code);
   return L"";
 }
@@ -88,30 +103,40 @@ void CarryIdentity(const std::wstring& from, const std::wstring& to, DWORD attri
 // the swap can leave the path without a file. 0, or the failure's code.
 DWORD SwapIn(const std::wstring& temp, const std::wstring& path, const std::wstring& folder, DWORD attributes) {
   CarryIdentity(path, temp, attributes);
-  wchar_t old[MAX_PATH + 1] = {0};
-  if (!GetTempFileNameW(folder.c_str(), kOldFilePrefix, 0, old)) return GetLastError();
-  DeleteFileW(old);  // only its unique name is wanted: the old file moves there
-  if (ReplaceFileW(path.c_str(), temp.c_str(), old, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    DeleteFileW(old);
+  DWORD made = 0;
+  const std::wstring old = CreateUniqueFile(folder, kOldFilePrefix, made);
+  if (old.empty()) return made;
+  DeleteFileW(old.c_str());  // only its unique name is wanted: the old file moves there
+  if (ReplaceFileW(path.c_str(), temp.c_str(), old.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    DeleteFileW(old.c_str());
     return 0;
   }
   const DWORD code = GetLastError();
   // A swap that failed half-way leaves the old file under the other name:
   // put it back, and where even that fails keep it there rather than lose it.
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-    MoveFileExW(old, path.c_str(), MOVEFILE_WRITE_THROUGH);
-  else DeleteFileW(old);
+    MoveFileExW(old.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+  else DeleteFileW(old.c_str());
   return code ? code : ERROR_GEN_FAILURE;
 }
 
 }  // namespace
 
 void RemoveSaveLeftovers(const std::wstring& folder, const wchar_t* stem) {
+  const std::wstring longFolder = LongPathForm(folder);
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(Joined(folder, std::wstring(stem) + L"*.tmp").c_str(), &found);
+  HANDLE h = FindFirstFileW(Joined(longFolder, std::wstring(stem) + L"*.tmp").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(Joined(folder, found.cFileName).c_str());
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (Ticks(now) < Ticks(found.ftLastWriteTime) + kLeftoverAge) continue;
+    // Opened alone and deleted when closed: a file another run still holds
+    // cannot be opened so (a sharing violation) and stays.
+    HANDLE file = CreateFileW(Joined(longFolder, found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   } while (FindNextFileW(h, &found));
   FindClose(h);
 }
@@ -122,10 +147,13 @@ bool SaveFileSafely(const AnsiString& path, const SafeSaveWriter& write, AnsiStr
       error = "Not a file name: \"" + path + "\"";
       return false;
     }
-    const std::wstring wpath = AnsiToWide(path), folder = FolderOf(wpath);
+    // Every call takes the "\\?\" form, so a folder of any length works; the
+    // messages name the path as the caller gave it.
+    const std::wstring shownFolder = FolderOf(AnsiToWide(path));
+    const std::wstring wpath = LongPathForm(AnsiToWide(path)), folder = FolderOf(wpath);
     const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES || !(folderAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = "Folder not found: " + WideToAnsi(folder);
+      error = "Folder not found: " + WideToAnsi(shownFolder);
       return false;
     }
     RemoveSaveLeftovers(folder, kNewFilePrefix);
@@ -142,7 +170,7 @@ bool SaveFileSafely(const AnsiString& path, const SafeSaveWriter& write, AnsiStr
       error = "The file is read-only: " + path;
       return false;
     }
-    const std::wstring temp = WriteBeside(write, folder, path, error);
+    const std::wstring temp = WriteBeside(write, folder, shownFolder, path, error);
     if (temp.empty()) return false;
     if (exists) {
       if (const DWORD code = SwapIn(temp, wpath, folder, attributes)) {

@@ -22,6 +22,7 @@ using SafeSaveWriter = std::function<bool(TStream& out)>;
 bool SaveFileSafely(const AnsiString& path, const SafeSaveWriter& write, AnsiString& error);
 bool SaveFileSafely(const AnsiString& path, const std::string& bytes, AnsiString& error);
 
-// Deletes <stem>*.tmp in the folder: what a save killed half-way left. One
-// still open by a save in progress cannot be deleted and stays.
+// Deletes <stem>*.tmp in the folder: what a save killed half-way left. A file
+// that another run holds open, or that was written within the last hour (a
+// living save may let go of its file for a moment), stays.
 void RemoveSaveLeftovers(const std::wstring& folder, const wchar_t* stem);

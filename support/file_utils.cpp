@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <vector>
+
 #include "support/text_convert.h"
 
 namespace {
@@ -49,4 +53,39 @@ bool FolderIsEmpty(const AnsiString& path) {
   } while (FindNextFileW(h, &found));
   FindClose(h);
   return empty;
+}
+
+std::wstring LongPathForm(const std::wstring& path) {
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  std::vector<wchar_t> full(32768);
+  const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  const std::wstring absolute = n > 0 && n < full.size() ? std::wstring(full.data(), n) : path;
+  if (absolute.compare(0, 4, L"\\\\?\\") == 0 || absolute.compare(0, 4, L"\\\\.\\") == 0) return absolute;
+  if (absolute.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + absolute.substr(2);
+  return L"\\\\?\\" + absolute;
+}
+
+std::wstring RunUniqueSuffix() {
+  static std::atomic<unsigned long> counter{0};
+  wchar_t pid[16], count[16];
+  return std::wstring(_ultow(GetCurrentProcessId(), pid, 16)) + L"-" + _ultow(++counter, count, 16);
+}
+
+std::wstring CreateUniqueFile(const std::wstring& folder, const wchar_t* prefix, DWORD& error) {
+  std::wstring stem = folder;
+  if (!stem.empty() && stem.back() != L'\\' && stem.back() != L'/' && stem.back() != L':') stem += L'\\';
+  stem += prefix;
+  // A leftover of a dead run whose process id this run got again may hold a name.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const std::wstring path = stem + RunUniqueSuffix() + L".tmp";
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      error = 0;
+      return path;
+    }
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return L"";
+  }
+  return L"";
 }

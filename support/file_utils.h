@@ -1,5 +1,9 @@
 #pragma once
 // Small questions and actions on files and folders by code page 1253 path.
+#include <windows.h>
+
+#include <string>
+
 #include "support/ansi_string.h"
 
 bool FileExists(const AnsiString& path);
@@ -8,3 +12,20 @@ bool DirectoryExists(const AnsiString& path);
 bool ForceDirectories(const AnsiString& path);
 // Holds nothing but "." and ".."; a folder that cannot be listed counts as empty.
 bool FolderIsEmpty(const AnsiString& path);
+
+// The "\\?\" form of a path, made absolute first: "\\?\C:\dir\file" or
+// "\\?\UNC\server\share\file". Windows' file calls take a path in this form
+// at any length, where the plain form stops at MAX_PATH. A path already in
+// this form stays as it is.
+std::wstring LongPathForm(const std::wstring& path);
+
+// Text that no other run uses at this moment and this run uses once: the
+// process id and a counter of this process ("1a2b-7").
+std::wstring RunUniqueSuffix();
+
+// Makes a new empty file folder\<prefix><RunUniqueSuffix()>.tmp that did not
+// exist before (create-new, so no other file is ever replaced; a name that is
+// taken is passed over, a bounded number of times). Its path, or "" with the
+// Windows error code. GetTempFileNameW is not used: it needs a MAX_PATH
+// buffer, and Wine writes past it for a long folder.
+std::wstring CreateUniqueFile(const std::wstring& folder, const wchar_t* prefix, DWORD& error);

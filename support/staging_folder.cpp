@@ -2,17 +2,9 @@
 
 #include <vector>
 
-namespace {
+#include "support/file_utils.h"
 
-std::wstring LongForm(const std::wstring& folder) {
-  std::vector<wchar_t> full(32768);
-  DWORD n = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  std::wstring absolute = n > 0 && n < full.size() ? std::wstring(full.data(), n) : folder;
-  if (absolute.empty() || absolute.back() != L'\\') absolute += L'\\';
-  if (absolute.compare(0, 4, L"\\\\?\\") == 0) return absolute;
-  if (absolute.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + absolute.substr(2);
-  return L"\\\\?\\" + absolute;
-}
+namespace {
 
 template <typename F>
 bool ForEachEntry(const std::wstring& folder, F f) {
@@ -58,35 +50,88 @@ bool RemoveFolderTree(const std::wstring& path) {
   return IsFolder(attributes) ? RemoveDirectoryW(path.c_str()) != 0 : DeleteFileW(path.c_str()) != 0;
 }
 
-cSTAGINGFOLDER::cSTAGINGFOLDER(const std::wstring& targetFolder, const std::wstring& name)
-    : target(LongForm(targetFolder)), path(target + name) {}
+namespace {
 
-cSTAGINGFOLDER::~cSTAGINGFOLDER() { RemoveFolderTree(path); }
+std::wstring FolderForm(const std::wstring& folder) {
+  std::wstring path = LongPathForm(folder);
+  if (path.empty() || path.back() != L'\\') path += L'\\';
+  return path;
+}
+
+// Whether a living run holds the folder: it cannot be opened for deletion
+// alone while another handle has it open without sharing deletion.
+bool IsHeld(const std::wstring& folder) {
+  HANDLE h = CreateFileW(folder.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(h);
+  return false;
+}
+
+}  // namespace
+
+cSTAGINGFOLDER::cSTAGINGFOLDER(const std::wstring& targetFolder, const std::wstring& name)
+    : target(FolderForm(targetFolder)), name(name), path(target + name + L"." + RunUniqueSuffix()) {}
+
+cSTAGINGFOLDER::~cSTAGINGFOLDER() {
+  Release();
+  RemoveFolderTree(path);
+}
+
+void cSTAGINGFOLDER::Release() {
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  held = INVALID_HANDLE_VALUE;
+}
 
 bool cSTAGINGFOLDER::Create(DWORD& error) {
   error = 0;
-  if (!RemoveFolderTree(path) || !CreateDirectoryW(path.c_str(), nullptr)) {
+  Release();
+  RemoveFolderTree(path);
+  std::vector<std::wstring> leftovers;
+  ForEachEntry(target.substr(0, target.size() - 1), [&](const std::wstring& entry, DWORD attributes) {
+    if (IsFolder(attributes) && entry.compare(0, name.size(), name) == 0) leftovers.push_back(target + entry);
+    return true;
+  });
+  for (const std::wstring& leftover : leftovers)
+    if (!IsHeld(leftover)) RemoveFolderTree(leftover);  // one that will not go is no reason to stop
+  // A dead run's folder that would not go may have this run's name (its
+  // process id came again), and another run's clean-up may take the new
+  // folder in the moment before it is held: the next suffix is free.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (attempt > 0) path = target + name + L"." + RunUniqueSuffix();
+    if (!CreateDirectoryW(path.c_str(), nullptr)) {
+      error = GetLastError();
+      if (error != ERROR_ALREADY_EXISTS) return false;
+      continue;
+    }
+    // Listing rights count in the sharing check that IsHeld makes; reading
+    // and writing stay shared, so this run can still fill and empty it.
+    held = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (held != INVALID_HANDLE_VALUE) return true;
     error = GetLastError();
-    return false;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      RemoveDirectoryW(path.c_str());
+      return false;
+    }
   }
-  return true;
+  return false;
 }
 
 bool cSTAGINGFOLDER::Commit(const std::wstring& last, DWORD& error) {
   error = 0;
   std::vector<std::wstring> names;
   std::wstring lastName;
-  if (!ForEachEntry(path, [&](const std::wstring& name, DWORD) {
-        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), -1, last.c_str(), -1) == CSTR_EQUAL)
-          lastName = name;
-        else names.push_back(name);
+  if (!ForEachEntry(path, [&](const std::wstring& entry, DWORD) {
+        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, entry.c_str(), -1, last.c_str(), -1) == CSTR_EQUAL)
+          lastName = entry;
+        else names.push_back(entry);
         return true;
       })) {
     error = GetLastError();
     return false;
   }
   if (!lastName.empty()) names.push_back(lastName);
-  for (const std::wstring& name : names)
-    if (!MoveEntry(path + L"\\" + name, target + name, error)) return false;
+  for (const std::wstring& entry : names)
+    if (!MoveEntry(path + L"\\" + entry, target + entry, error)) return false;
   return true;
 }

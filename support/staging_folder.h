@@ -1,8 +1,10 @@
 #pragma once
 // A folder inside a target folder where work is assembled before it is moved
 // into the target in one go, so that a step failing half-way leaves nothing
-// of itself in the target. The folder has a fixed name: one left by a process
-// that died is found and removed by the next. Paths are used in their "\\?\"
+// of itself in the target. Each run has a folder of its own, the name given
+// with a suffix of the run, held open for its whole life: another run at the
+// same time leaves it alone, and one left by a process that died (held by
+// nobody) is found and removed by the next. Paths are used in their "\\?\"
 // form, so entries with paths longer than MAX_PATH are moved and removed too.
 #include <windows.h>
 
@@ -16,7 +18,8 @@ class cSTAGINGFOLDER {
   cSTAGINGFOLDER(const cSTAGINGFOLDER&) = delete;
   cSTAGINGFOLDER& operator=(const cSTAGINGFOLDER&) = delete;
 
-  // Removes a leftover folder of the same name and makes it anew, empty.
+  // Removes leftover folders of the name (any suffix) that no living run
+  // holds, and makes this run's folder, empty, and holds it.
   // False with the Windows error code when it cannot.
   bool Create(DWORD& error);
   // The staging folder's full path.
@@ -28,8 +31,14 @@ class cSTAGINGFOLDER {
   bool Commit(const std::wstring& last, DWORD& error);
 
  private:
+  void Release();
+
   std::wstring target;  // "\\?\" form, ending in '\'
-  std::wstring path;    // "\\?\" form of the staging folder
+  std::wstring name;
+  std::wstring path;  // "\\?\" form of the staging folder
+  // Open, without sharing deletion, while the folder exists: it marks the
+  // folder as this living run's.
+  HANDLE held = INVALID_HANDLE_VALUE;
 };
 
 // Deletes a folder with everything in it (read-only files included), without

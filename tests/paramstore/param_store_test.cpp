@@ -3,6 +3,7 @@
 #include "paramstore/param_store.h"
 #include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
+#include "tests/paramstore/aged_file.h"
 
 using namespace rxtest;
 
@@ -193,6 +194,7 @@ TEST(ParamSave, AFailedSaveLeavesTheOriginalByteForByte) {
     const char* name;
     std::function<AnsiString(TempDir&)> prepare;  // returns the path to save to
     std::function<void()> release;
+    const char* error;  // what ErrorText begins with, before the path
   };
   HANDLE locked = INVALID_HANDLE_VALUE;
   const Case cases[] = {
@@ -202,7 +204,7 @@ TEST(ParamSave, AFailedSaveLeavesTheOriginalByteForByte) {
          SetFileAttributesW(AnsiToWide(d / "marvolen.xml").c_str(), FILE_ATTRIBUTE_READONLY);
          return d / "marvolen.xml";
        },
-       [] {}},
+       [] {}, "Could not save file "},
       {"open for reading by another program",  // the backup can be read, the swap cannot be done
        [&](TempDir& d) {
          WriteFileBytes(d / "marvolen.xml", original);
@@ -213,7 +215,8 @@ TEST(ParamSave, AFailedSaveLeavesTheOriginalByteForByte) {
        [&] {
          CloseHandle(locked);
          locked = INVALID_HANDLE_VALUE;
-       }},
+       },
+       "Could not save file "},
       {"locked by another handle",
        [&](TempDir& d) {
          WriteFileBytes(d / "marvolen.xml", original);
@@ -224,7 +227,8 @@ TEST(ParamSave, AFailedSaveLeavesTheOriginalByteForByte) {
        [&] {
          CloseHandle(locked);
          locked = INVALID_HANDLE_VALUE;
-       }},
+       },
+       "Could not make a numbered backup of "},  // not even readable: no backup, so no save
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -232,7 +236,10 @@ TEST(ParamSave, AFailedSaveLeavesTheOriginalByteForByte) {
     cPARAMBASE2 store("", "Marvolen");
     ParamWriteText(store.Root, "A", "replaced");
     EXPECT_FALSE(ParamSave(store, target, true)) << c.name;
-    EXPECT_EQ(store.ErrorText, "Could not save file " + target) << c.name;
+    EXPECT_EQ(store.ErrorText.rfind(c.error + target, 0), 0u) << c.name << ": " << store.ErrorText;
+    if (AnsiString(c.error) == "Could not save file ") {
+      EXPECT_EQ(store.ErrorText, c.error + target) << c.name;
+    }
     c.release();
     SetFileAttributesW(AnsiToWide(dir / "marvolen.xml").c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(ReadFileBytes(dir / "marvolen.xml"), original) << c.name;
@@ -248,6 +255,8 @@ TEST(ParamSave, TheFileKeepsItsAttributesAndLeftoversOfDeadSavesGo) {
   // What a save killed half-way leaves: its new file and a backup copy without a number.
   WriteFileBytes(dir / "mvx1A2B.tmp", "<Marvolen>half");
   WriteFileBytes(dir / "mvbC3D4.tmp", "<Marvolen>cut");
+  AgeFile(dir / "mvx1A2B.tmp", 2);
+  AgeFile(dir / "mvbC3D4.tmp", 2);
   cPARAMBASE2 store(path, "Marvolen");
   ParamWriteText(store.Root, "A", "new");
   ASSERT_TRUE(ParamSave(store, path, true)) << store.ErrorText;
@@ -275,12 +284,165 @@ TEST(ParamSave, ABackupCopyCutOffNeverCarriesANumber) {
   ParamWriteText(store.Root, "A", "new");
   const bool saved = ParamSave(store, path, true);
   ParamBackupCopier = previous;
-  EXPECT_TRUE(saved) << store.ErrorText;
+  // No backup, no save: the old file stays the only copy of itself.
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(ReadFileBytes(path), old);
   EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"marvolen.xml"});
   // The next backup is whole and takes the first number.
   ASSERT_TRUE(ParamSave(store, path, true));
   EXPECT_EQ(ListFiles(dir.path()), (std::vector<AnsiString>{"marvolen.xml", "marvolen1.xml"}));
-  EXPECT_EQ(ReadFileBytes(dir / "marvolen1.xml"), ReadFileBytes(path));
+  EXPECT_EQ(ReadFileBytes(dir / "marvolen1.xml"), old);
+}
+
+TEST(ParamSave, ABackupWhoseNumberAnotherSaverTookGoesToTheNextOne) {
+  TempDir dir;
+  const AnsiString path = dir / "marvolen.xml";
+  const std::string old = "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>old</A>\n</Marvolen>\n";
+  WriteFileBytes(path, old);
+  WriteFileBytes(dir / "marvolen3.xml", "three");
+  auto previous = ParamBackupCopier;
+  // Another program saves the same file between this save's scan and its
+  // copy, and so takes the number this save found free.
+  bool otherSaved = false, otherRan = false;
+  ParamBackupCopier = [&](const std::wstring& from, const std::wstring& to) {
+    if (!otherRan) {
+      otherRan = true;
+      cPARAMBASE2 other(path, "Marvolen");
+      ParamWriteText(other.Root, "A", "other");
+      otherSaved = ParamSave(other, path, true);
+    }
+    return previous(from, to);
+  };
+  cPARAMBASE2 store(path, "Marvolen");
+  ParamWriteText(store.Root, "A", "mine");
+  const bool saved = ParamSave(store, path, true);
+  ParamBackupCopier = previous;
+  ASSERT_TRUE(otherSaved);
+  ASSERT_TRUE(saved) << store.ErrorText;
+  // Two saves, two backups: the old file, then the other program's content.
+  EXPECT_EQ(ListFiles(dir.path()),
+            (std::vector<AnsiString>{"marvolen.xml", "marvolen3.xml", "marvolen4.xml", "marvolen5.xml"}));
+  EXPECT_EQ(ReadFileBytes(dir / "marvolen4.xml"), old);
+  EXPECT_NE(ReadFileBytes(dir / "marvolen5.xml").find("<A>other</A>"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(path).find("<A>mine</A>"), std::string::npos);
+}
+
+TEST(ParamSave, NoSaveWithoutItsNumberedBackup) {
+  const std::string original = "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>kept</A>\n</Marvolen>\n";
+  struct Case {
+    const char* name;
+    std::function<void(TempDir&)> prepare;
+    std::function<bool(const std::wstring& from, const std::wstring& to)> copier;
+    const char* reason;  // a part of ErrorText
+  };
+  const auto copy = ParamBackupCopier;
+  const Case cases[] = {
+      {"no number left", [](TempDir& d) { WriteFileBytes(d / "marvolen2147483647.xml", "last"); }, copy,
+       "no backup number is left after 2147483647"},
+      {"the copy fails",  // the disk is full, say
+       [](TempDir&) {},
+       [](const std::wstring&, const std::wstring&) {
+         SetLastError(ERROR_DISK_FULL);
+         return false;
+       },
+       "the copy failed"},
+      {"every number taken meanwhile",  // other savers took every number after the scan
+       [](TempDir&) {},
+       [&](const std::wstring& from, const std::wstring& to) {
+         const AnsiString folder = WideToAnsi(to.substr(0, to.find_last_of(L'\\')));
+         for (int n = 1; n <= 1000; ++n) WriteFileBytes(folder + "\\marvolen" + std::to_string(n) + ".xml", "x");
+         return copy(from, to);
+       },
+       "every backup number up to 1000 was taken"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const AnsiString path = dir / "marvolen.xml";
+    WriteFileBytes(path, original);
+    c.prepare(dir);
+    cPARAMBASE2 store(path, "Marvolen");
+    ParamWriteText(store.Root, "A", "replaced");
+    ParamBackupCopier = c.copier;
+    const bool saved = ParamSave(store, path, true);
+    ParamBackupCopier = copy;
+    EXPECT_FALSE(saved) << c.name;
+    EXPECT_EQ(ReadFileBytes(path), original) << c.name;
+    EXPECT_EQ(store.ErrorText.rfind("Could not make a numbered backup of " + path + " (", 0), 0u)
+        << c.name << ": " << store.ErrorText;
+    EXPECT_NE(store.ErrorText.find(c.reason), AnsiString::npos) << c.name << ": " << store.ErrorText;
+    EXPECT_NE(store.ErrorText.find("; the file was not saved"), AnsiString::npos) << c.name;
+    EXPECT_EQ(store.ErrorText.find('\n'), AnsiString::npos) << c.name;
+    for (const auto& f : ListFiles(dir.path())) EXPECT_EQ(f.find(".tmp"), AnsiString::npos) << c.name << ": " << f;
+  }
+}
+
+TEST(ParamSave, TakesAwayOnlyTemporaryFilesNoLivingSaveCanStillUse) {
+  struct Case {
+    const char* name;
+    int hoursOld;
+    bool held;  // open in a save that is writing it
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a dead save's", 2, false, true},
+      {"a living save's, open", 2, true, false},
+      {"a living save's, let go for a moment", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* leftover : {"mvx1a2b-1.tmp", "mvb1a2b-2.tmp"}) {
+      TempDir dir;
+      const AnsiString path = dir / "marvolen.xml";
+      WriteFileBytes(path, "<Marvolen/>");
+      WriteFileBytes(dir / leftover, "<Marvolen>half");
+      AgeFile(dir / leftover, c.hoursOld);
+      HANDLE h =
+          c.held ? CreateFileW(AnsiToWide(dir / leftover).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+                 : INVALID_HANDLE_VALUE;
+      cPARAMBASE2 store(path, "Marvolen");
+      const bool saved = ParamSave(store, path, true);
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      EXPECT_TRUE(saved) << c.name << ", " << leftover << ": " << store.ErrorText;
+      EXPECT_EQ(PathExists(dir / leftover), !c.removed) << c.name << ", " << leftover;
+    }
+  }
+}
+
+namespace {
+
+// A document of the given depth: the root and one element in each level below.
+std::string Nested(int levels) {
+  std::string open = "<Marvolen>", close = "</Marvolen>";
+  for (int i = 1; i < levels; ++i) open += "<a>", close = "</a>" + close;
+  return open + close;
+}
+
+}  // namespace
+
+TEST(ParamStore, ADocumentNestedBeyondTheBoundIsNeitherLoadedNorSaved) {
+  // Saved, each level costs a tab on every line below it: 10,000 levels
+  // of 70 KB would become 100 MB.
+  for (int levels : {kParamMaxDepth + 1, 10000}) {
+    StoreFile file(Nested(levels));
+    cPARAMBASE2 store(file.path, "Marvolen");
+    EXPECT_FALSE(store.Root) << levels;
+    EXPECT_EQ(store.ErrorText, "The document nests deeper than 64 levels") << levels;
+    // A program that saves anyway writes nothing.
+    EXPECT_FALSE(ParamSave(store, file.path, true)) << levels;
+    EXPECT_EQ(store.ErrorText, "Could not save file " + file.path + ": The document nests deeper than 64 levels");
+    EXPECT_EQ(ReadFileBytes(file.path), Nested(levels)) << levels;
+    EXPECT_EQ(ListFiles(file.dir.path()), std::vector<AnsiString>{"marvolen.xml"}) << levels;
+  }
+  // One built in memory too deep is refused as well; one at the bound loads and saves.
+  StoreFile file(Nested(kParamMaxDepth));
+  cPARAMBASE2 store(file.path, "Marvolen");
+  ASSERT_TRUE(store.Root) << store.ErrorText;
+  pugi::xml_node deepest = store.Root;
+  while (deepest.first_child()) deepest = deepest.first_child();
+  EXPECT_TRUE(ParamSave(store, file.path, true)) << store.ErrorText;
+  ParamWriteText(deepest, "b", "1");
+  EXPECT_FALSE(ParamSave(store, file.path, true));
+  EXPECT_EQ(store.ErrorText, "Could not save file " + file.path + ": The document nests deeper than 64 levels");
+  EXPECT_EQ(ReadFileBytes(file.path).find("<b>"), std::string::npos);
 }
 
 TEST(MsSaver, WritesWhatTheFileGetsAndSwallowsStreamErrors) {

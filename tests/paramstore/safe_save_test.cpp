@@ -1,10 +1,13 @@
 // Replacing a file: the old one whole or the new one whole, never a part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "paramstore/param_store.h"
 #include "paramstore/safe_save.h"
 #include "support/text_convert.h"
+#include "tests/paramstore/aged_file.h"
 #include "tests/common/test_support.h"
 
 using namespace rxtest;
@@ -79,9 +82,42 @@ TEST(SaveFileSafely, ANewFileIsMadeAndAnOldOneReplacedWhole) {
   AnsiString error;
   // What a save killed half-way left is cleared away.
   WriteFileBytes(dir / "mvx1A2B.tmp", "half");
+  AgeFile(dir / "mvx1A2B.tmp", 2);
   ASSERT_TRUE(SaveFileSafely(path, std::string(3000, 'o'), error)) << error;
   EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"Φάκελος.txt"});
   ASSERT_TRUE(SaveFileSafely(path, std::string("new"), error)) << error;
   EXPECT_EQ(ReadFileBytes(path), "new");
   EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"Φάκελος.txt"});
+}
+
+TEST(SaveFileSafely, FoldersBeyondMaxPathSaveAndBackUpLikeAnyOther) {
+  // Windows refuses a temporary name in a folder longer than MAX_PATH - 14
+  // characters; Wine wrote past the name's buffer instead.
+  for (size_t length : {240u, 250u, 260u, 300u}) {
+    TempDir dir;
+    AnsiString folder = dir.path();
+    ASSERT_LT(folder.size() + 2, length);
+    while (folder.size() < length) {
+      size_t part = std::min<size_t>(length - folder.size() - 1, 200);
+      if (length - folder.size() - 1 - part == 1) --part;  // leave room for one more "\x"
+      folder += "\\" + AnsiString(part, 'd');
+      ASSERT_TRUE(CreateDirectoryW(AnsiToWide("\\\\?\\" + folder).c_str(), nullptr)) << length;
+    }
+    ASSERT_EQ(folder.size(), length);
+    const AnsiString report = folder + "\\report.json", param = folder + "\\marvolen.xml";
+    const AnsiString longFolder = "\\\\?\\" + folder;
+    AnsiString error;
+    EXPECT_TRUE(SaveFileSafely(report, std::string("{}"), error)) << length << ": " << error;
+    EXPECT_EQ(ReadFileBytes("\\\\?\\" + report), "{}") << length;
+
+    const std::string old = "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>old</A>\n</Marvolen>\n";
+    WriteFileBytes("\\\\?\\" + param, old);
+    cPARAMBASE2 store("", "Marvolen");
+    ParamWriteText(store.Root, "A", "new");
+    EXPECT_TRUE(ParamSave(store, param, true)) << length << ": " << store.ErrorText;
+    EXPECT_EQ(ReadFileBytes(longFolder + "\\marvolen1.xml"), old) << length;
+    EXPECT_NE(ReadFileBytes("\\\\?\\" + param).find("<A>new</A>"), std::string::npos) << length;
+    EXPECT_EQ(ListFiles(longFolder), (std::vector<AnsiString>{"marvolen.xml", "marvolen1.xml", "report.json"}))
+        << length;
+  }
 }
