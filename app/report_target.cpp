@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/file_utils.h"
 #include "support/path_names.h"
 #include "support/text_convert.h"
 
@@ -12,17 +13,6 @@ namespace {
 
 // An earlier report is a few kilobytes; a larger file is something else.
 constexpr LONGLONG kLargestReport = 4 * 1024 * 1024;
-
-// The absolute path in the "\\?\" form, which every call below takes at any length.
-std::wstring Extended(const std::wstring& path) {
-  if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
-  std::wstring full(32768, L'\0');
-  const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-  if (n == 0 || n >= full.size()) return L"";
-  full.resize(n);
-  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
   return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
@@ -142,22 +132,21 @@ AnsiString ReportTargetProblem(const AnsiString& path, const sPROTECTEDPLACES& p
   const std::wstring given = AnsiToWide(path);
   if (given.empty() || given.back() == L'\\' || given.back() == L'/' || given.back() == L':') return "it names no file";
   if (NamesADevice(given)) return "it names a device or a stream, not a file";
-  const std::wstring target = Extended(given);
-  if (target.empty()) return "it cannot be read as a path";
+  const std::wstring target = LongPathForm(given);
   const DWORD folder = GetFileAttributesW(FolderOf(target).c_str());
   if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) return "its folder does not exist";
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
-  const std::wstring parameterFile = places.parameterFile.empty() ? L"" : Extended(AnsiToWide(places.parameterFile));
+  const std::wstring parameterFile = places.parameterFile.empty() ? L"" : LongPathForm(AnsiToWide(places.parameterFile));
   if (SameFile(target, parameterFile)) return "it is the parameter file";
-  if (SameFile(target, Extended(AnsiToWide(places.exe)))) return "it is this program";
+  if (SameFile(target, LongPathForm(AnsiToWide(places.exe)))) return "it is this program";
   if (!parameterFile.empty() && BackupName(target, parameterFile))
     return "it is a name of the parameter file's numbered backups";
   if (!exists) return "";
   if (attributes & FILE_ATTRIBUTE_READONLY) return "it is read-only";
   if (IsEarlierReport(target)) return "";
   for (const AnsiString& suite : places.suiteFolders)
-    if (!suite.empty() && Inside(target, Extended(AnsiToWide(suite)))) return "it is a file of the suite";
+    if (!suite.empty() && Inside(target, LongPathForm(AnsiToWide(suite)))) return "it is a file of the suite";
   return "it is a file that is not a report of this tool";
 }
