@@ -138,7 +138,8 @@ AnsiString ReportTargetProblem(const AnsiString& path, const sPROTECTEDPLACES& p
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
-  const std::wstring parameterFile = places.parameterFile.empty() ? L"" : LongPathForm(AnsiToWide(places.parameterFile));
+  const std::wstring parameterFile =
+      places.parameterFile.empty() ? L"" : LongPathForm(AnsiToWide(places.parameterFile));
   if (SameFile(target, parameterFile)) return "it is the parameter file";
   if (SameFile(target, LongPathForm(AnsiToWide(places.exe)))) return "it is this program";
   if (!parameterFile.empty() && BackupName(target, parameterFile))

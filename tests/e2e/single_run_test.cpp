@@ -136,6 +136,35 @@ TEST(SingleRun, ARunThatDiedHoldingTheComputerDoesNotBlockTheNext) {
   EXPECT_TRUE(NoPhp::StagingFolders().empty());
 }
 
+TEST(SingleRun, TheWindowDoesNothingWhileAnUnattendedRunHoldsTheComputer) {
+  LargeArchive archive;
+  ASSERT_TRUE(archive.built);
+  NoPhp php;
+  SeededStore store;
+  cEXERUN unattended("/run:QM /zip:\"" + archive.path + "\"");
+  ASSERT_TRUE(unattended.Started());
+  ASSERT_TRUE(Eventually([] { return !NoPhp::StagingFolders().empty(); }));
+  {
+    Installer app;
+    ASSERT_TRUE(app.driver);
+    cWINDOWDRIVER& w = *app.driver;
+    ASSERT_NE(w.WaitForMainWindow(60000), nullptr);
+    w.Click(IDC_BUTTONFRESETUP);
+    AnsiString text;
+    ASSERT_TRUE(w.WaitForMessageBox(text, 30000));
+    EXPECT_EQ(text, kAnotherRunText);
+    CreateDirectoryW(AnsiToWide(ExeDir() + "\\..\\screenshots").c_str(), nullptr);
+    EXPECT_TRUE(w.Screenshot(ExeDir() + "\\..\\screenshots\\form2-another-run.png"));
+    w.Answer(IDOK);
+    EXPECT_FALSE(w.WaitForMessageBox(text, 2000)) << text;
+    EXPECT_TRUE(IsWindowEnabled(w.Control(IDC_BUTTONMA)));
+  }
+  const sRUN run = unattended.Finish();
+  EXPECT_EQ(run.exitCode, 0u) << run.out;
+  // Only the unattended run's two saves.
+  EXPECT_EQ(Backups(store), (std::vector<AnsiString>{"marvolen1.xml", "marvolen2.xml"}));
+}
+
 namespace {
 // Windows asks whether the session may end, then ends it, as at a log-off:
 // both messages sent, the second returning only when the tool is ready to die.
