@@ -130,7 +130,7 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
   }
   WriteLog("Rondex install " + env.ExeVersion + " started by " + env.UserName +
            ", unattended: /run:" + report.workflow);
-  if (guard.Abandoned()) WriteLog("A Rondex install ended without letting go of the workflow guard; it counts as free");
+  if (guard.Abandoned()) WriteLog(kAbandonedGuardText);
   int exitCode = 1;
   // The environment asked to end (a folder it could not make, for one): nothing may run then.
   bool ready = !Application().TerminateRequested();

@@ -153,7 +153,7 @@ void TForm2::StartWorkflow(const AnsiString& name, void (TForm2::*body)()) {
       ShowMessageBox(kAnotherRunText, kStepMessageFlags);
       return;
   }
-  if (guard.Abandoned()) WriteLog("A Rondex install ended without letting go of the workflow guard; it counts as free");
+  if (guard.Abandoned()) WriteLog(kAbandonedGuardText);
   Fields = FieldsOfWindow();
   workflowRunning = true;
   stopRequested = false;

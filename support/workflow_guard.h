@@ -46,6 +46,10 @@ class cWORKFLOWGUARD {
   AnsiString error;
 };
 
+// The logbook's line when the guard was left by a run that died holding it.
+inline constexpr char kAbandonedGuardText[] =
+    "A Rondex install ended without letting go of the workflow guard; it counts as free";
+
 // The one line a second workflow shows, in a box or on standard output.
 inline constexpr char kAnotherRunText[] =
     "Another Rondex install is running a workflow on this computer. Nothing was done.";

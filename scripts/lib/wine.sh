@@ -25,7 +25,8 @@ wine_prefix() { # build-dir
       cp -f /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
     fi
   fi
-  wineserver -p
+  # A server already running for this prefix (an earlier command's) serves as well.
+  wineserver -p 2>/dev/null || true
   wine wineboot >/dev/null 2>&1 </dev/null || true
   wine_ports_to_files
 }

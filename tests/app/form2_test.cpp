@@ -718,33 +718,48 @@ TEST(Workflows, AnotherRunHoldingTheComputerLeavesEverythingAsItWas) {
   EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
 }
 
-TEST(Workflows, WindowsEndingTheSessionWaitsForTheRunningStepAndSkipsTheRest) {
-  Store store;
-  TForm2& form = store.open();
-  form.EditKat.SetText("12");
-  LRESULT query = -1;
-  std::vector<AnsiString> shown;
-  {
-    cSYSCALLSOVERRIDE boxes;
-    boxes.calls.messageBox = [&](const AnsiString& text, const AnsiString&, unsigned) {
-      shown.push_back(text);
-      if (shown.size() == 1) {
-        // During the first step's box: Windows asks, then ends the session.
-        query = SendMessageW(form.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
-        SendMessageW(form.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
-        EXPECT_FALSE(form.WorkflowRunning()) << "WM_ENDSESSION returned before the workflow ended";
-      }
-      return IDOK;
-    };
-    Press(form, form.ButtonMa);
+TEST(Workflows, WindowsEndingTheSessionDuringAnyStepLetsItFinishAndSkipsTheRest) {
+  const char* const steps[] = {"InstallPhp8",  "CheckPhp8",       "CheckNerivox",
+                               "CheckDolvane", "PrepareTaxSetup", "UpdateTaxSetup"};
+  // Without the Dolvane library its check fails; every other step succeeds.
+  const char* const normally[] = {"ok", "ok", "ok", "failed", "ok", "ok"};
+  cLOOPBACKHTTP nerivox;
+  nerivox.setBody("NerivoxPro v.2.0.4.5");
+  for (size_t during = 1; during <= 6; ++during) {  // Windows asks during the box of this step
+    Store store;
+    TForm2& form = store.open();
+    form.NerivoxPort = nerivox.port();
+    form.EditKat.SetText("12");
+    form.EditIP.SetText("127.0.0.1");
+    LRESULT query = -1;
+    bool endedFirst = false;
+    size_t shown = 0;
+    {
+      cSYSCALLSOVERRIDE boxes;
+      boxes.calls.messageBox = [&](const AnsiString&, const AnsiString&, unsigned) {
+        if (++shown == during) {
+          query = SendMessageW(form.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+          SendMessageW(form.Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+          // WM_ENDSESSION returns only once the workflow has ended.
+          endedFirst = !form.WorkflowRunning();
+        }
+        return IDOK;
+      };
+      Press(form, form.ButtonFreSetup);
+    }
+    EXPECT_EQ(query, FALSE) << during;
+    EXPECT_TRUE(endedFirst) << during;
+    EXPECT_EQ(shown, during) << "no box is shown once the session ends";
+    std::vector<std::string> outcomes, expected;
+    for (const sSTEPRECORD& step : form.LastWorkflow().steps)
+      outcomes.push_back(step.name + " " + OutcomeName(step.outcome));
+    for (size_t i = 0; i < 6; ++i)
+      expected.push_back(std::string(steps[i]) + " " + (i < during ? normally[i] : "skipped"));
+    EXPECT_EQ(outcomes, expected) << during;
+    // The saves that ran are whole, each with its backup; the summary is in the logbook.
+    EXPECT_EQ(store.backups().size(), during >= 6 ? 2u : during == 5 ? 1u : 0u) << during;
+    cPARAMBASE2 saved(store.file(), "Marvolen");
+    EXPECT_TRUE(saved.Root) << during;
+    EXPECT_NE(ReadDailyFiles(store.env->DataDir, "xlog").find("Workflow FRA Setup: "), std::string::npos) << during;
   }
-  EXPECT_EQ(query, FALSE);
-  EXPECT_EQ(shown, std::vector<AnsiString>{"Dir. c:\\php8 already exists!"});
-  std::vector<std::string> outcomes;
-  for (const sSTEPRECORD& step : form.LastWorkflow().steps)
-    outcomes.push_back(step.name + " " + OutcomeName(step.outcome));
-  EXPECT_EQ(outcomes, (std::vector<std::string>{"InstallPhp8 ok", "CheckPhp8 skipped", "PrepareTaxSetup skipped",
-                                                "UpdateTaxSetup skipped"}));
-  EXPECT_EQ(ReadFileBytes(store.file()), kStore);
-  EXPECT_NE(ReadDailyFiles(store.env->DataDir, "xlog").find("Workflow QM"), std::string::npos);
 }
