@@ -593,13 +593,15 @@ class cDIALOGWATCH {
  public:
   explicit cDIALOGWATCH(DWORD thread)
       : worker([this, thread] {
+          HWND cancelled = nullptr;
           for (int tries = 0; tries < 100000 && !stop; ++tries) {
             HWND dialog = nullptr;
             EnumThreadWindows(thread, TakeFileDialog, reinterpret_cast<LPARAM>(&dialog));
-            if (dialog) {
+            // A dialog still closing after its cancel is the same dialog.
+            if (dialog && dialog != cancelled) {
               ++seen;
+              cancelled = dialog;
               PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-              Sleep(200);
             }
             Sleep(5);
           }
