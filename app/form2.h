@@ -136,6 +136,12 @@ class TForm2 : public TForm {
   void SkipStep(const char* name);
   void StepFailed() { stepOutcome = eSTEPOUTCOME::kFailed; }
 
+  // InstallPhp8's checks before an item is written: room on the base folder's
+  // volume for the archive (false, shown and failed, when there is none), and
+  // an item's top folder or file beside the runtime that exists already ("" when none).
+  bool RoomFor(unsigned long long bytes, int items);
+  AnsiString OutsideRuntime(const AnsiString& itemName) const;
+
   // Resets messageStream to the context word (and ": "), adds the text and shows it.
   void ShowComposed(const char* context, const AnsiString& text);
 

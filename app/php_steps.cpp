@@ -1,5 +1,6 @@
 // Unpacking the PHP runtime and checking that the interpreter runs.
 #include "app/form2.h"
+#include "platform/system_calls.h"
 #include "support/file_utils.h"
 #include "support/message_box.h"
 #include "support/run_exe.h"
@@ -22,6 +23,9 @@ void TForm2::InstallPhp8() {
   }
   int count = 0;
   int result = zip.ItemCount(count);
+  unsigned long long needed = 0;
+  if (result == ZR_OK) result = zip.UnpackedSize(count, needed);
+  if (result == ZR_OK && !RoomFor(needed, count)) return;
   // The items are unpacked beside the runtime's folder and moved in only when
   // every one of them succeeded: a partial C:\php8 would be taken by every
   // later press for an installed runtime.
@@ -49,8 +53,16 @@ void TForm2::InstallPhp8() {
     result = zip.GetItem(i, name, size);
     unpacked += size;
     Progress(StrFormat("Unpacking PHP: item %d of %d, %.1f MB", i + 1, count, static_cast<double>(unpacked) / 1e6));
+    AnsiString outside;
     if (result != ZR_OK) {
       ShowComposed(context, StrFormat("Item %d ZIP error: ", i) + ZipResultText(result));
+      complete = false;
+    } else if (size == 0 && (result = zip.CheckEmptyItem(i)) != ZR_OK) {
+      ShowComposed(context, StrFormat("Item %d ZIP error for ", i) + name + ": " + ZipResultText(result));
+      complete = false;
+    } else if (size != 0 && !(outside = OutsideRuntime(name)).empty()) {
+      ShowComposed(context, StrFormat("Item %d ZIP error for ", i) + name + ": it would change " + outside +
+                                ", which lies outside " + PhpFolder + "; nothing was installed");
       complete = false;
     } else if (size != 0 && (result = zip.UnpackItem(i)) != ZR_OK) {
       ShowComposed(context, StrFormat("Item %d ZIP error for ", i) + name + ": " + ZipResultText(result));
@@ -59,12 +71,44 @@ void TForm2::InstallPhp8() {
   }
   zip.Close();
   if (!complete) StepFailed();
-  if (complete && !staging.Commit(folderName, error)) {
+  std::wstring clash;
+  if (complete && !staging.Commit(folderName, error, &clash)) {
     StepFailed();
-    ShowComposed(context, StrFormat("Could not move the unpacked items into %s, error %lu", PhpBase.c_str(),
-                                    static_cast<unsigned long>(error)));
+    ShowComposed(context, clash.empty()
+                              ? StrFormat("Could not move the unpacked items into %s, error %lu", PhpBase.c_str(),
+                                          static_cast<unsigned long>(error))
+                              : "The archive would change " + WithTrailingBackslash(PhpBase) + WideToAnsi(clash) +
+                                    ", which lies outside " + PhpFolder + "; nothing was installed");
   }
   ShowMessageBox("PHP8 installation job finished!", kStepMessageFlags);
+}
+
+bool TForm2::RoomFor(unsigned long long bytes, int items) {
+  // Each file takes up to a cluster more than its size, and Windows needs
+  // room of its own: a disk filled to the last byte stops the store's PC.
+  const unsigned long long kSlackPerItem = 4096, kReserve = 64ull * 1024 * 1024;
+  const unsigned long long needed = bytes + kSlackPerItem * static_cast<unsigned long long>(items) + kReserve;
+  unsigned long long available = 0;
+  // The staging folder lies on the same volume and its move is a rename: the room is needed once.
+  if (!SysCalls().diskFreeSpace(AnsiToWide(PhpBase), available) || available >= needed) return true;
+  StepFailed();
+  const auto mb = [](unsigned long long b) { return static_cast<unsigned long>((b + 999999) / 1000000); };
+  ShowComposed("TForm2::InstallPhp8",
+               StrFormat("Not enough free space on %s: the archive needs %lu MB, %lu MB free", PhpBase.c_str(),
+                         mb(needed), static_cast<unsigned long>(available / 1000000)));
+  return false;
+}
+
+AnsiString TForm2::OutsideRuntime(const AnsiString& itemName) const {
+  const std::wstring relative = CleanZipItemName(AnsiToWide(itemName));
+  const std::wstring top = relative.substr(0, relative.find_first_of(L"\\/"));
+  const AnsiString runtime = PhpFolder.substr(PhpFolder.find_last_of("\\/") + 1);
+  if (top.empty() ||
+      CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, top.c_str(), -1, AnsiToWide(runtime).c_str(), -1) == CSTR_EQUAL)
+    return "";
+  // New files and folders beside the runtime are the archive's to add; what is there already is not its to change.
+  const AnsiString there = WithTrailingBackslash(PhpBase) + WideToAnsi(top);
+  return GetFileAttributesW(LongPathForm(AnsiToWide(there)).c_str()) == INVALID_FILE_ATTRIBUTES ? "" : there;
 }
 
 void TForm2::CheckPhp8() {

@@ -28,6 +28,12 @@ sSYSCALLS WindowsCalls() {
   c.tickCount = [] { return GetTickCount(); };
   c.sleep = [](DWORD ms) { Sleep(ms); };
   c.driveType = [](const char* root) { return GetDriveTypeA(root); };
+  c.diskFreeSpace = [](const std::wstring& folder, unsigned long long& freeBytes) {
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr)) return false;
+    freeBytes = available.QuadPart;
+    return true;
+  };
   c.serial = {OpenPort, SetPortState, WritePort};
   c.adoConnection = [] { return NewComAdoConnection(); };
   c.printJob = {OpenPrinterDc, StartPrintDoc, StartPrintPage, EndPrintPage, EndPrintDoc, AbortPrintDoc};

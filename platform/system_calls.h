@@ -41,6 +41,8 @@ struct sSYSCALLS {
   std::function<void(DWORD ms)> sleep;
   // The root type of a drive ("c:\"; null for the current drive).
   std::function<UINT(const char* root)> driveType;
+  // The bytes this user may still write on the volume of a folder; false when unknown.
+  std::function<bool(const std::wstring& folder, unsigned long long& freeBytes)> diskFreeSpace;
   sSERIALCALLS serial;
   sPRINTJOBCALLS printJob;
   // A new ADO connection; the default is ADODB's, over COM.

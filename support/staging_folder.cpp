@@ -117,7 +117,7 @@ bool cSTAGINGFOLDER::Create(DWORD& error) {
   return false;
 }
 
-bool cSTAGINGFOLDER::Commit(const std::wstring& last, DWORD& error) {
+bool cSTAGINGFOLDER::Commit(const std::wstring& last, DWORD& error, std::wstring* clash) {
   error = 0;
   std::vector<std::wstring> names;
   std::wstring lastName;
@@ -129,6 +129,13 @@ bool cSTAGINGFOLDER::Commit(const std::wstring& last, DWORD& error) {
       })) {
     error = GetLastError();
     return false;
+  }
+  for (const std::wstring& name : names) {
+    if (GetFileAttributesW((target + name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      error = ERROR_ALREADY_EXISTS;
+      if (clash) *clash = name;
+      return false;
+    }
   }
   if (!lastName.empty()) names.push_back(lastName);
   for (const std::wstring& entry : names)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cwchar>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <iowin32.h>
 
 #include "support/text_convert.h"
+#include "support/zip_directory.h"
 
 namespace {
 
@@ -111,8 +113,8 @@ bool cZIPARCHIVE::Open(const AnsiString& path) {
   if (path.empty()) return false;
   zlib_filefunc64_def functions;
   fill_win32_filefunc64W(&functions);
-  std::wstring wide = AnsiToWide(path);
-  file = unzOpen2_64(wide.c_str(), &functions);
+  this->path = AnsiToWide(path);
+  file = unzOpen2_64(this->path.c_str(), &functions);
   current = -1;
   return file != nullptr;
 }
@@ -128,7 +130,23 @@ int cZIPARCHIVE::ItemCount(int& count) {
   unz_global_info64 info;
   int r = unzGetGlobalInfo64(static_cast<unzFile>(file), &info);
   if (r != UNZ_OK) return FromUnz(r);
+  sZIPDIRECTORY directory;
+  if (info.number_entry > static_cast<ZPOS64_T>(INT_MAX) || !ReadZipDirectory(path, directory) ||
+      directory.walked != info.number_entry || directory.declared != info.number_entry)
+    return ZR_CORRUPT;
   count = static_cast<int>(info.number_entry);
+  return ZR_OK;
+}
+
+int cZIPARCHIVE::UnpackedSize(int count, unsigned long long& total) {
+  total = 0;
+  for (int i = 0; i < count; ++i) {
+    AnsiString name;
+    unsigned long long size = 0;
+    const int r = GetItem(i, name, size);
+    if (r != ZR_OK) return r;
+    total += size;
+  }
   return ZR_OK;
 }
 
@@ -260,6 +278,7 @@ int cZIPARCHIVE::UnpackItem(int index) {
     return ZR_NOFILE;
   }
   int result = ZR_OK;
+  unsigned long long total = 0;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -274,9 +293,24 @@ int cZIPARCHIVE::UnpackItem(int index) {
       result = ZR_WRITE;
       break;
     }
+    total += static_cast<DWORD>(got);
   }
   if (!CloseHandle(out) && result == ZR_OK) result = ZR_WRITE;
+  // The zip library checks the CRC only of an item read to its declared
+  // end: a stream that ends early would pass as a whole, shorter file.
+  if (result == ZR_OK && total != info.uncompressed_size) result = ZR_CORRUPT;
   int closed = unzCloseCurrentFile(zip);
   if (result == ZR_OK && closed != UNZ_OK) result = FromUnz(closed);
   return result;
+}
+
+int cZIPARCHIVE::CheckEmptyItem(int index) {
+  int r = GoTo(index);
+  if (r != ZR_OK) return r;
+  unz_file_info64 info;
+  std::wstring stored;
+  r = CurrentItem(static_cast<unzFile>(file), info, stored);
+  if (r != ZR_OK) return r;
+  if (info.uncompressed_size != 0) return ZR_ARGS;
+  return info.crc == 0 ? ZR_OK : ZR_CORRUPT;
 }

@@ -54,18 +54,29 @@ class cZIPARCHIVE {
 
   // False when the file cannot be opened as an archive.
   bool Open(const AnsiString& path);
+  // The number of items, once the central directory was walked to its end and
+  // holds exactly the items its end record declares (ZR_CORRUPT otherwise, and
+  // for a count beyond what an int holds).
   int ItemCount(int& count);
+  // The sum of the declared sizes of items 0 to count - 1.
+  int UnpackedSize(int count, unsigned long long& total);
   int SetBaseFolder(const std::wstring& folder);
   // Item i (from 0): its name as stored (code page 1253) and its uncompressed size.
   int GetItem(int index, AnsiString& name, unsigned long long& size);
   // Unpacks item i to its cleaned name below the base folder; an item whose
-  // name is not a plain file path there fails with ZR_NOFILE.
+  // name is not a plain file path there fails with ZR_NOFILE. An item counts
+  // as unpacked only when exactly its declared size was written and its CRC
+  // matched; a short one is ZR_CORRUPT.
   int UnpackItem(int index);
+  // An item declared empty, which is not written: ZR_CORRUPT when its CRC is
+  // not that of nothing (its content was lost, not absent).
+  int CheckEmptyItem(int index);
   void Close();
 
  private:
   int GoTo(int index);
   void* file = nullptr;  // minizip's unzFile
+  std::wstring path;     // the archive's
   std::wstring base;
   std::wstring longBase;  // the base's full path in its "\\?\" form, ending in '\'
   int current = -1;

@@ -1,11 +1,15 @@
 // Unpacking PHP and checking it, with the PHP folders pointed at the test's own.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/form2.h"
+#include "platform/system_calls.h"
 #include "support/file_utils.h"
 #include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
 #include "tests/common/zip_builder.h"
+#include "tests/common/zip_damage.h"
 
 using namespace rxtest;
 
@@ -123,12 +127,14 @@ TEST(InstallPhp8, AFailedUnpackLeavesNoPhpFolderAndTheNextPressInstalls) {
 
   const std::vector<std::pair<AnsiString, AnsiString>> failures = {
       {damaged, "Item 1 ZIP error for php8/ext/php_curl.dll: Zipfile is corrupt or not a zipfile"},
-      {broken, "Item 1 ZIP error: Zipfile is corrupt or not a zipfile"},
+      // A damaged directory is found before anything is unpacked.
+      {broken, "ZIP error: Zipfile is corrupt or not a zipfile"},
       {clash, "Item 1 ZIP error for php8/php.exe/b.txt: Couldn't create/open file"},
   };
   for (const auto& [archive, failure] : failures) {
-    EXPECT_EQ(p.install(archive),
-              (std::vector<AnsiString>{"TForm2::InstallPhp8: " + failure, "PHP8 installation job finished!"}));
+    std::vector<AnsiString> expected = {"TForm2::InstallPhp8: " + failure};
+    if (archive != broken) expected.push_back("PHP8 installation job finished!");
+    EXPECT_EQ(p.install(archive), expected);
     EXPECT_FALSE(PathExists(p.base + "\\php8")) << failure;
     EXPECT_EQ(ListFiles(p.base), std::vector<AnsiString>{}) << failure;
     EXPECT_FALSE(PathExists(p.base + "\\~php8.rondex-unpack")) << failure;
@@ -165,4 +171,102 @@ TEST(CheckPhp8, ShowsTheBannerOrWhatWentWrong) {
   auto shown = p.check();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].rfind("Could not start command 'c:\\nowhere-rx\\php.exe -v', error ", 0), 0u) << shown[0];
+}
+
+TEST(InstallPhp8, OnlyAWholeArchiveThatChangesNothingOutsideItsFolderIsInstalled) {
+  Php p;
+  // What lies beside the runtime's folder already: the store's files and Windows'.
+  const std::string parameterFile = "<Marvolen>the store's</Marvolen>";
+  ASSERT_TRUE(ForceDirectories(p.base + "\\Corvanel"));
+  WriteFileBytes(p.base + "\\Corvanel\\marvolen.xml", parameterFile);
+  ASSERT_TRUE(ForceDirectories(p.base + "\\windows"));
+  const std::string dll(3072, 'd');
+  const auto three = [&](const std::string& thirdName, const std::string& third, bool compress = true) {
+    return std::vector<sZIPITEM>{
+        {"php8/php.exe", "MZ fake", compress}, {"php8/ext/php_curl.dll", dll, compress}, {thirdName, third, compress}};
+  };
+  const AnsiString corrupt = "Zipfile is corrupt or not a zipfile";
+  const AnsiString finished = "PHP8 installation job finished!";
+  struct Case {
+    const char* name;
+    std::vector<sZIPITEM> items;
+    std::function<void(const AnsiString&)> damage;
+    std::vector<AnsiString> texts;  // after "TForm2::InstallPhp8: "
+    unsigned long long freeBytes = ~0ull;
+  };
+  const Case cases[] = {
+      {"deflate stream ends early",
+       three("php8/php.ini", "ini"),
+       [&](const AnsiString& a) { ASSERT_TRUE(SetDeclaredSize(a, "php8/ext/php_curl.dll", 100000)); },
+       {"Item 1 ZIP error for php8/ext/php_curl.dll: " + corrupt, finished}},
+      {"stored item cut short",
+       three("php8/php.ini", "ini", false),
+       [&](const AnsiString& a) { ASSERT_TRUE(SetDeclaredSize(a, "php8/ext/php_curl.dll", 100000)); },
+       {"Item 1 ZIP error for php8/ext/php_curl.dll: " + corrupt, finished}},
+      {"declared empty, with a CRC",
+       three("php8/empty.txt", ""),
+       [&](const AnsiString& a) { ASSERT_TRUE(SetCrc(a, "php8/empty.txt", 0x1234)); },
+       {"Item 2 ZIP error for php8/empty.txt: " + corrupt, finished}},
+      {"count understated",
+       three("php8/php.ini", "ini"),
+       [&](const AnsiString& a) { ASSERT_TRUE(SetDeclaredCount(a, 1)); },
+       {"ZIP error: " + corrupt}},
+      {"count overstated",
+       three("php8/php.ini", "ini"),
+       [&](const AnsiString& a) { ASSERT_TRUE(SetDeclaredCount(a, 5)); },
+       {"ZIP error: " + corrupt}},
+      {"zip64 count beyond an int",
+       three("php8/php.ini", "ini"),
+       [&](const AnsiString& a) { ASSERT_TRUE(SetZip64Count(a, 0x80000000ull)); },
+       {"ZIP error: " + corrupt}},
+      {"zip64 count cut to an int would be 1",
+       three("php8/php.ini", "ini"),
+       [&](const AnsiString& a) { ASSERT_TRUE(SetZip64Count(a, 0x100000001ull)); },
+       {"ZIP error: " + corrupt}},
+      {"replaces the parameter file",
+       three("Corvanel/marvolen.xml", "<x/>"),
+       nullptr,
+       {"Item 2 ZIP error for Corvanel/marvolen.xml: it would change " + p.base + "\\Corvanel, which lies outside " +
+            p.base + "\\php8; nothing was installed",
+        finished}},
+      {"merges into windows",
+       three("windows/system32/evil.dll", "MZ"),
+       nullptr,
+       {"Item 2 ZIP error for windows/system32/evil.dll: it would change " + p.base + "\\windows, which lies outside " +
+            p.base + "\\php8; nothing was installed",
+        finished}},
+      {"larger than the free space",
+       three("php8/php.ini", "ini"),
+       nullptr,
+       {"Not enough free space on " + p.base + "\\: the archive needs 68 MB, 1 MB free"},
+       1500000},
+  };
+  for (const Case& c : cases) {
+    const AnsiString archive = p.m.root / "hostile.zip";
+    DeleteFileW(AnsiToWide(archive).c_str());
+    ASSERT_TRUE(BuildZip(archive, c.items)) << c.name;
+    if (c.damage) c.damage(archive);
+    cSYSCALLSOVERRIDE disk;
+    disk.calls.diskFreeSpace = [&](const std::wstring&, unsigned long long& free) {
+      free = c.freeBytes;
+      return true;
+    };
+    std::vector<AnsiString> expected;
+    for (const AnsiString& text : c.texts) expected.push_back(text == finished ? text : "TForm2::InstallPhp8: " + text);
+    EXPECT_EQ(p.install(archive), expected) << c.name;
+    EXPECT_EQ(ListFiles(p.base), std::vector<AnsiString>{}) << c.name;
+    EXPECT_FALSE(PathExists(p.base + "\\php8")) << c.name;
+    WIN32_FIND_DATAW staging;
+    HANDLE found = FindFirstFileW(AnsiToWide(p.base + "\\~php8*").c_str(), &staging);
+    EXPECT_EQ(found, INVALID_HANDLE_VALUE) << c.name << ": a staging folder is left";
+    if (found != INVALID_HANDLE_VALUE) FindClose(found);
+    EXPECT_EQ(ReadFileBytes(p.base + "\\Corvanel\\marvolen.xml"), parameterFile) << c.name;
+    EXPECT_FALSE(PathExists(p.base + "\\windows\\system32")) << c.name;
+  }
+  // Sound, with a new file beside the runtime: installed.
+  const AnsiString sound = p.m.root / "sound.zip";
+  ASSERT_TRUE(BuildZip(sound, three("php-readme.txt", "r")));
+  EXPECT_EQ(p.install(sound), std::vector<AnsiString>{finished});
+  EXPECT_EQ(ReadFileBytes(p.base + "\\php8\\ext\\php_curl.dll"), dll);
+  EXPECT_EQ(ReadFileBytes(p.base + "\\php-readme.txt"), "r");
 }

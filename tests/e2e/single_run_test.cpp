@@ -13,6 +13,7 @@
 #include "support/workflow_guard.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"
+#include "tests/common/zip_damage.h"
 #include "tests/e2e/seeded_store.h"
 
 using namespace rxtest;
@@ -243,4 +244,20 @@ TEST(SessionEnd, DuringASaveTheFileIsWholeAndTheSummaryIsWritten) {
   const size_t saves = (line.find("UpdateTaxSetup ok") != std::string::npos) ? 2 : 1;
   EXPECT_EQ(Backups(store).size(), saves) << line;
   EXPECT_EQ(ReadFileBytes(store.install + "\\marvolen1.xml"), kParameterFile);
+}
+
+TEST(PhpArchive, ATruncatedOneInstallsNothingAndFailsTheRun) {
+  LargeArchive archive;
+  ASSERT_TRUE(archive.built);
+  // The stream of one item ends before its declared size.
+  ASSERT_TRUE(SetDeclaredSize(archive.path, "php8/ext/file7.txt", 100000));
+  NoPhp php;
+  SeededStore store;
+  const sRUN run = RunExe("/run:QM /zip:\"" + archive.path + "\"");
+  EXPECT_EQ(run.exitCode, 1u) << run.out;
+  EXPECT_NE(run.out.find("ZIP error for php8/ext/file7.txt: Zipfile is corrupt or not a zipfile"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("InstallPhp8 failed"), std::string::npos) << run.out;
+  EXPECT_FALSE(PathExists("C:\\php8"));
+  EXPECT_TRUE(NoPhp::StagingFolders().empty());
 }
