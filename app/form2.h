@@ -77,6 +77,9 @@ class TForm2 : public TForm {
   AnsiString PhpBase = "C:\\";
   AnsiString PhpFolder = "C:\\php8";
   AnsiString PhpCheckCommand = "c:\\php8\\php.exe -v";
+  // The last InstallPhp8 unpacked an archive that no checksum vouched for
+  // (none given, no <archive>.sha256 beside it); the unattended report says so.
+  bool PhpUnpackedUnchecked = false;
   // The port of the Nerivox echo service on the back office.
   int NerivoxPort = 20104;
   // Time-outs of the echo check, in milliseconds; a test shortens them.

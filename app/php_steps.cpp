@@ -1,6 +1,7 @@
 // Unpacking the PHP runtime and checking that the interpreter runs.
 #include "app/form2.h"
 #include "platform/system_calls.h"
+#include "support/archive_checksum.h"
 #include "support/file_utils.h"
 #include "support/message_box.h"
 #include "support/run_exe.h"
@@ -9,6 +10,7 @@
 #include "support/zip_archive.h"
 
 void TForm2::InstallPhp8() {
+  PhpUnpackedUnchecked = false;
   if (DirectoryExists(PhpFolder)) {
     ShowMessageBox("Dir. c:\\php8 already exists!", kStepMessageFlags);
     return;
@@ -21,6 +23,18 @@ void TForm2::InstallPhp8() {
     ShowComposed(context, "Could not open " + path);
     return;
   }
+  // Checked once the archive is open: it is held without write or delete
+  // sharing, so the bytes hashed are the bytes unpacked. An archive other
+  // than the one the chain released is not unpacked at all.
+  Progress("Checking the PHP archive's SHA-256 ...");
+  const sCHECKSUMRESULT checksum = VerifyArchiveChecksum(path, Fields.Sha256);
+  if (checksum.outcome == eCHECKSUM::kMismatch || checksum.outcome == eCHECKSUM::kUnreadable) {
+    StepFailed();
+    ShowComposed(context, checksum.text + "; nothing was unpacked");
+    zip.Close();
+    return;
+  }
+  PhpUnpackedUnchecked = checksum.outcome == eCHECKSUM::kNone;
   int count = 0;
   int result = zip.ItemCount(count);
   unsigned long long needed = 0;

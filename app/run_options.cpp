@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/archive_checksum.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -28,7 +29,8 @@ struct sFIELDOPTION {
 const sFIELDOPTION kFieldOptions[] = {{"store", &sRUNOPTIONS::store},
                                       {"ip", &sRUNOPTIONS::ip},
                                       {"zip", &sRUNOPTIONS::zip},
-                                      {"report", &sRUNOPTIONS::report}};
+                                      {"report", &sRUNOPTIONS::report},
+                                      {"sha256", &sRUNOPTIONS::sha256}};
 
 // The words after the program's name, split and unquoted as Windows does.
 bool SplitArguments(const wchar_t* commandLine, std::vector<std::wstring>& words) {
@@ -69,6 +71,11 @@ AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
   if (AnsiToWide(WideToAnsi(wideValue)) != wideValue) return "Characters outside code page 1253: " + shown;
   if (value.empty()) return isRun ? "Missing workflow: " + shown + kWorkflowChoice : "Empty value: " + shown;
 
+  if (field == &options.sha256) {
+    std::string hex;
+    AnsiString why;
+    if (!ParseSha256Hex(value, hex, why)) return "Not a SHA-256 checksum: " + shown + " (" + why + ")";
+  }
   if (field) {
     *field = value;
     return "";
@@ -87,7 +94,7 @@ AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
 bool sRUNOPTIONS::Unattended() const { return !help && error.empty() && workflow != eRUNWORKFLOW::kNone; }
 
 bool sRUNOPTIONS::Window() const {
-  return !help && error.empty() && workflow == eRUNWORKFLOW::kNone && !store && !ip && !zip && !report;
+  return !help && error.empty() && workflow == eRUNWORKFLOW::kNone && !store && !ip && !zip && !report && !sha256;
 }
 
 sRUNOPTIONS ParseRunOptions(const wchar_t* commandLine) {
@@ -123,7 +130,7 @@ const char* RunWorkflowName(eRUNWORKFLOW workflow) {
 
 AnsiString RunUsage() {
   return "Usage: rondex-install.exe [/run:<workflow> [/store:<number>] [/ip:<address>] [/zip:<path>] "
-         "[/report:<path>]] [/?]\r\n"
+         "[/sha256:<hex>] [/report:<path>]] [/?]\r\n"
          "Without arguments the window opens as ever. With /run the workflow of one of its buttons runs\r\n"
          "unattended, and the program ends when it is done:\r\n"
          "  /run:QM           \"QM μητρική\"\r\n"
@@ -133,6 +140,9 @@ AnsiString RunUsage() {
          "  /store:<number>   the store number; without it, the one in the registry's GeoLocation\r\n"
          "  /ip:<address>     the back office's IP address; without it, the one in the parameter file\r\n"
          "  /zip:<path>       the PHP archive; without it, the window's first PHP archive choice\r\n"
+         "  /sha256:<hex>     the PHP archive's SHA-256 (64 hexadecimal digits); without it, the file\r\n"
+         "                    <archive>.sha256 beside the archive, when there is one; a different archive is not "
+         "unpacked\r\n"
          "  /report:<path>    also writes what each step did to <path>, as JSON (UTF-8); its folder must exist,\r\n"
          "                    and only an earlier report there is replaced\r\n"
          "  /?                this text\r\n"

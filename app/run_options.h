@@ -1,6 +1,7 @@
 #pragma once
 // The command line of an unattended run, parsed in one place, Windows style:
 //   rondex-install.exe /run:FRA-SETUP /store:123 /ip:10.1.2.3 /zip:"C:\x\php.zip" /report:C:\r\report.json
+//                      /sha256:<64 hexadecimal digits>
 // Option names and workflow names may be written in any case.
 #include <optional>
 
@@ -13,6 +14,8 @@ struct sRUNOPTIONS {
   eRUNWORKFLOW workflow = eRUNWORKFLOW::kNone;
   // Code page 1253 text, blanks around a value removed; absent when not given.
   std::optional<AnsiString> store, ip, zip, report;
+  // The PHP archive's SHA-256, 64 hexadecimal digits as given (any case).
+  std::optional<AnsiString> sha256;
   // Non-empty: the command line is bad; one line naming the first bad argument.
   AnsiString error;
 

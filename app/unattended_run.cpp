@@ -150,12 +150,14 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
     report.zip = options.zip ? *options.zip : archives.front();
     report.store = options.store ? *options.store : StoreNumberOfMachine(env);
     report.ip = options.ip ? *options.ip : FieldsOfParameterFile(env).backOfficeIp;
-    form->Fields = {TrimText(report.zip), TrimText(report.store), TrimText(report.ip)};
+    form->Fields = {TrimText(report.zip), TrimText(report.store), TrimText(report.ip), options.sha256.value_or("")};
     // Texts shown before this point belong to no step.
     report.notes = ShownOutsideSteps();
     ShownOutsideSteps().clear();
     const sWORKFLOWCHOICE choice = Choice(options.workflow);
     report.record = form->RunWorkflow(choice.caption, choice.body);
+    // A fleet's report should show which stores got a PHP nobody vouched for.
+    if (form->PhpUnpackedUnchecked) report.notes.push_back("no checksum given");
     PrintLine(report.record.Summary());
     exitCode = report.record.Succeeded() ? 0 : 1;
   } else {

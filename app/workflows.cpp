@@ -53,7 +53,8 @@ BOOL CALLBACK TakeBox(HWND wnd, LPARAM out) {
 }  // namespace
 
 sWORKFLOWFIELDS TForm2::FieldsOfWindow() const {
-  return {TrimText(Edit1.Text()), TrimText(EditKat.Text()), TrimText(EditIP.Text())};
+  // No checksum field: the window checks the archive against the file beside it.
+  return {TrimText(Edit1.Text()), TrimText(EditKat.Text()), TrimText(EditIP.Text()), ""};
 }
 
 void TForm2::ButtonMaClick() {

@@ -2,8 +2,8 @@
 // zip layer InstallPhp8 uses, and RunExeWait on the fake php against the
 // same pipes and polling written out bare.
 //   php_bench <folder> [runs]
-// The archive is left at <folder>\php8x64.zip for Info-ZIP's unzip to be
-// timed on the same machine by scripts/bench.
+// The archive is left at <folder>\php8x64.zip for Info-ZIP's unzip and
+// sha256sum to be timed on the same machine by scripts/bench.
 #include <windows.h>
 
 #include "bench/bench_clock.h"
@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "support/run_exe.h"
+#include "support/sha256.h"
 #include "support/staging_folder.h"
 #include "support/text_convert.h"
 #include "support/zip_archive.h"
@@ -73,9 +74,24 @@ int main(int argc, char** argv) {
   for (const auto& i : items) bytes += i.data.size();
   if (!BuildZip(archive, items)) return 1;
 
+  // The check InstallPhp8 makes before it unpacks anything.
+  std::string hex;
+  AnsiString error;
+  double t0 = Seconds();
+  if (!Sha256OfFile(AnsiToWide(archive), hex, error)) {
+    std::printf("%s\n", error.c_str());
+    return 1;
+  }
+  const double hashed = Seconds() - t0;
+  std::printf("sha256 of the archive: %.1f ms (%s)\n", hashed * 1000, hex.c_str());
+  // The way XP SP3 has to take, for comparison.
+  t0 = Seconds();
+  Sha256OfFile(AnsiToWide(archive), hex, error, eHASHPROVIDER::kCryptoApi);
+  std::printf("sha256 of the archive with CryptoAPI: %.1f ms\n", (Seconds() - t0) * 1000);
+
   const AnsiString base = folder + "\\ours";
   CreateDirectoryA(base.c_str(), nullptr);
-  double t0 = Seconds();
+  t0 = Seconds();
   cZIPARCHIVE zip;
   zip.Open(archive);
   int count = 0;

@@ -6,6 +6,7 @@
 #include "app/form2.h"
 #include "platform/system_calls.h"
 #include "support/file_utils.h"
+#include "support/sha256.h"
 #include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
 #include "tests/common/zip_builder.h"
@@ -150,6 +151,74 @@ TEST(InstallPhp8, AFailedUnpackLeavesNoPhpFolderAndTheNextPressInstalls) {
   EXPECT_EQ(ReadFileBytes(p.base + "\\readme-php.txt"), "r");
   EXPECT_FALSE(PathExists(p.base + "\\php8\\stale.dll"));
   EXPECT_FALSE(PathExists(p.base + "\\~php8.rondex-unpack"));
+}
+
+TEST(InstallPhp8, UnpacksOnlyTheArchiveItsChecksumVouchesFor) {
+  Php p;
+  const AnsiString archive = p.m.root / "php8x64.zip";
+  const AnsiString sums = archive + ".sha256";
+  ASSERT_TRUE(BuildZip(archive, {{"php8/php.exe", "MZ fake"}, {"php8/php.ini", "ini"}}));
+  std::string right;
+  AnsiString error;
+  ASSERT_TRUE(Sha256OfFile(AnsiToWide(archive), right, error)) << error;
+  const std::string wrong = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+  const AnsiString finished = "PHP8 installation job finished!";
+  const AnsiString refused = "TForm2::InstallPhp8: ";
+  const auto stagingLeft = [&] {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(AnsiToWide(p.base + "\\~php8*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+  };
+  struct Case {
+    const char* name;
+    const char* file;  // the checksum file beside the archive; null for none
+    std::string content;
+    AnsiString given;  // /sha256:
+    AnsiString shown;  // the one box
+  };
+  const Case cases[] = {
+      {"the right hash in the file", "", right + "  php8x64.zip\r\n", "", finished},
+      {"the right hash as CertUtil writes it", "",
+       "SHA256 hash of E:\\paketo\\php8x64.zip:\r\n" + right +
+           "\r\nCertUtil: -hashfile command completed successfully.\r\n",
+       "", finished},
+      {"an uppercase hash", "", UpperAscii(right) + "\n", "", finished},
+      {"the given hash over a wrong file", "", wrong + "  php8x64.zip\n", UpperAscii(right), finished},
+      {"no checksum at all", nullptr, "", "", finished},
+      {"a wrong hash", "", wrong + " *php8x64.zip\n", "",
+       refused + "The archive's SHA-256 is " + right + ", but " + sums + " says " + wrong + "; nothing was unpacked"},
+      {"a wrong given hash over the right file", "", right + "\n", wrong,
+       refused + "The archive's SHA-256 is " + right + ", but the given checksum says " + wrong +
+           "; nothing was unpacked"},
+      {"garbage", "", "404 Not Found\n", "",
+       refused + "Unreadable checksum file " + sums +
+           ": its line \"404 Not Found\" is no checksum line: it has 3 hexadecimal digits where a SHA-256 has 64; "
+           "nothing was unpacked"},
+      {"an empty file", "", "", "",
+       refused + "Unreadable checksum file " + sums + ": it is empty; nothing was unpacked"},
+      {"a line naming another file", "", right + "  php7x64.zip\n", "",
+       refused + "Unreadable checksum file " + sums +
+           ": it is a checksum for another file: php7x64.zip; nothing was unpacked"},
+  };
+  for (const Case& c : cases) {
+    DeleteFileW(AnsiToWide(sums).c_str());
+    if (c.file) WriteFileBytes(sums, c.content);
+    p.form.Edit1.SetText(archive);
+    p.form.Fields = p.form.FieldsOfWindow();
+    p.form.Fields.Sha256 = c.given;
+    MessageBoxRecorder boxes;
+    p.form.InstallPhp8();
+    EXPECT_EQ(boxes.texts(), std::vector<AnsiString>{c.shown}) << c.name;
+    const bool installs = c.shown == finished;
+    EXPECT_EQ(PathExists(p.base + "\\php8\\php.exe"), installs) << c.name;
+    EXPECT_EQ(PathExists(p.base + "\\php8"), installs) << c.name;
+    EXPECT_FALSE(stagingLeft()) << c.name;
+    // The unattended report notes an archive nobody vouched for.
+    EXPECT_EQ(p.form.PhpUnpackedUnchecked, c.file == nullptr) << c.name;
+    RemoveTree(AnsiToWide(p.base + "\\php8"));
+  }
 }
 
 TEST(CheckPhp8, ShowsTheBannerOrWhatWentWrong) {

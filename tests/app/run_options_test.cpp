@@ -23,6 +23,7 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
     W workflow = W::kNone;
     std::optional<AnsiString> store = {}, ip = {}, zip = {}, report = {};
     bool help = false;
+    std::optional<AnsiString> sha256 = {};
     const char* bad = nullptr;  // a part of the bad argument the error must name
   };
   const Case cases[] = {
@@ -39,6 +40,9 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
       {L"\"/report:C:\\my reports\\r.json\" /run:QM", W::kQm, {}, {}, {}, "C:\\my reports\\r.json"},
       {L"/run:QM /store:\" 12 \"", W::kQm, "12"},
       {L"/run:MYF /zip:C:\\Φάκελος\\php.zip", W::kMyF, {}, {}, "C:\\Φάκελος\\php.zip"},
+      {.arguments = L"/run:FRA-SETUP /SHA256:BA7816BF8F01CFEA414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+       .workflow = W::kFraSetup,
+       .sha256 = "BA7816BF8F01CFEA414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       // Help, whatever else is on the line.
       {.arguments = L"/?", .help = true},
       {.arguments = L"/run:QM /?", .help = true},
@@ -65,6 +69,14 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
       {.arguments = L"/run:QM extra", .bad = "extra"},
       {.arguments = L"/run:QM \"\"", .bad = "\"\""},
       {.arguments = L"-run:QM", .bad = "-run:QM"},
+      // A checksum that is not 64 hexadecimal digits could never match.
+      {.arguments = L"/run:QM /sha256:ba7816bf", .bad = "/sha256:ba7816bf"},
+      {.arguments = L"/run:QM /sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015adff",
+       .bad = "/sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015adff"},
+      {.arguments = L"/run:QM /sha256:zz7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+       .bad = "/sha256:zz"},
+      {.arguments = L"/run:QM /sha256:", .bad = "/sha256:"},
+      {.arguments = L"/sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", .bad = "/sha256:"},
       {.arguments = L"/", .bad = "/"},
   };
   for (const Case& c : cases) {
@@ -90,6 +102,7 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
     EXPECT_EQ(options.ip, c.ip) << where;
     EXPECT_EQ(options.zip, c.zip) << where;
     EXPECT_EQ(options.report, c.report) << where;
+    EXPECT_EQ(options.sha256, c.sha256) << where;
     EXPECT_EQ(options.Unattended(), c.workflow != W::kNone) << where;
     EXPECT_EQ(options.Window(), c.workflow == W::kNone) << where;
   }
@@ -106,8 +119,8 @@ TEST(RunOptions, EveryWorkflowsNameIsWhatRunTakesAndWhatTheUsageShows) {
     EXPECT_NE(usage.find("/run:" + name), AnsiString::npos) << name;
   }
   // The window's buttons by their own (Greek) names, and the exit codes.
-  for (const char* text : {"QM μητρική", "FRA ετοιμασία", "FRA Setup", "MyF",
-                           "/store:", "/ip:", "/zip:", "/report:", "/?", "0 every step", "2 bad command line"})
+  for (const char* text : {"QM μητρική", "FRA ετοιμασία", "FRA Setup", "MyF", "/store:", "/ip:", "/zip:", "/sha256:",
+                           "/report:", "/?", "0 every step", "2 bad command line"})
     EXPECT_NE(usage.find(text), AnsiString::npos) << text;
   // Lines end in CRLF, as a console or a log file on Windows expects.
   for (size_t at = usage.find('\n'); at != AnsiString::npos; at = usage.find('\n', at + 1))
