@@ -1,6 +1,8 @@
 // Unpacking the PHP runtime and checking that the interpreter runs.
 #include "app/form2.h"
+#include "environment/command_line.h"
 #include "platform/system_calls.h"
+#include "support/admin_only_acl.h"
 #include "support/archive_checksum.h"
 #include "support/file_utils.h"
 #include "support/message_box.h"
@@ -9,9 +11,35 @@
 #include "support/text_convert.h"
 #include "support/zip_archive.h"
 
+namespace {
+
+// The administrator's process and later the spooler run what is in the
+// runtime's folder: one that a user made, or may change, is not trusted.
+// False with the text to show when the folder or the program (each when it
+// exists) can be changed by anyone but the administrators.
+bool RuntimeIsAdminOnly(const AnsiString& folder, const AnsiString& program, AnsiString& problem) {
+  for (const AnsiString& path : {folder, program}) {
+    const std::wstring wide = AnsiToWide(path);
+    if (path.empty() || GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    if (!OnlyAdministratorsCanChange(wide, problem)) {
+      problem += "; php.exe was not run";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void TForm2::InstallPhp8() {
   PhpUnpackedUnchecked = false;
   if (DirectoryExists(PhpFolder)) {
+    AnsiString problem;
+    if (!RuntimeIsAdminOnly(PhpFolder, PhpFolder + "\\php.exe", problem)) {
+      StepFailed();
+      ShowComposed("TForm2::InstallPhp8", problem);
+      return;
+    }
     ShowMessageBox("Dir. c:\\php8 already exists!", kStepMessageFlags);
     return;
   }
@@ -129,6 +157,19 @@ void TForm2::CheckPhp8() {
   AnsiString out, err, error;
   DWORD exitCode = 0;
   Progress("Checking PHP ...");
+  // What is checked is the program the command runs and its folder, named
+  // as PhpFolder when it is that folder.
+  const AnsiString program = SplitCommandWords(PhpCheckCommand)[0];
+  const size_t slash = program.find_last_of("\\/");
+  AnsiString folder = slash == AnsiString::npos ? AnsiString() : program.substr(0, slash);
+  if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, folder.c_str(), -1, PhpFolder.c_str(), -1) == CSTR_EQUAL)
+    folder = PhpFolder;
+  AnsiString problem;
+  if (!RuntimeIsAdminOnly(folder, program, problem)) {
+    StepFailed();
+    ShowComposed("TForm2::CheckPhp8", problem);
+    return;
+  }
   if (!RunExeWait(PhpCheckCommand, &out, &err, &error, 300, nullptr, &exitCode)) {
     StepFailed();
     ShowMessageBox(error, kStepMessageFlags);

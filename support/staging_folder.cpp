@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "support/admin_only_acl.h"
 #include "support/file_utils.h"
 
 namespace {
@@ -93,12 +94,21 @@ bool cSTAGINGFOLDER::Create(DWORD& error) {
   });
   for (const std::wstring& leftover : leftovers)
     if (!IsHeld(leftover)) RemoveFolderTree(leftover);  // one that will not go is no reason to stop
+  // Made with an access list of its own that everything unpacked into it
+  // inherits, and a move keeps: the target may be a drive's root, whose list
+  // lets every user change what is made below it, even swap a folder for a
+  // link while items are written into it.
+  cSDDLDESCRIPTOR adminOnly(kAdminOnlyFolderSddl);
+  if (!adminOnly.Get()) {
+    error = ERROR_INVALID_SECURITY_DESCR;
+    return false;
+  }
   // A dead run's folder that would not go may have this run's name (its
   // process id came again), and another run's clean-up may take the new
   // folder in the moment before it is held: the next suffix is free.
   for (int attempt = 0; attempt < 1000; ++attempt) {
     if (attempt > 0) path = target + name + L"." + RunUniqueSuffix();
-    if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    if (!CreateDirectoryW(path.c_str(), adminOnly.Attributes())) {
       error = GetLastError();
       if (error != ERROR_ALREADY_EXISTS) return false;
       continue;

@@ -19,7 +19,9 @@ class cSTAGINGFOLDER {
   cSTAGINGFOLDER& operator=(const cSTAGINGFOLDER&) = delete;
 
   // Removes leftover folders of the name (any suffix) that no living run
-  // holds, and makes this run's folder, empty, and holds it.
+  // holds, and makes this run's folder, empty, and holds it. Only SYSTEM and
+  // the administrators may change the folder and what is made in it (the
+  // users may read and run it), also after Commit has moved it.
   // False with the Windows error code when it cannot.
   bool Create(DWORD& error);
   // The staging folder's full path.

@@ -1,8 +1,7 @@
 #include "support/workflow_guard.h"
 
-#include <sddl.h>
-
 #include "platform/system_calls.h"
+#include "support/admin_only_acl.h"
 #include "support/system_texts.h"
 
 namespace {
@@ -13,19 +12,6 @@ namespace {
 // access list or take it over by making it first with an open one.
 constexpr wchar_t kGuardSddl[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;AU)";
 
-// Owns the security descriptor made from SDDL text.
-struct cSDDLDESCRIPTOR {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  cSDDLDESCRIPTOR() {
-    ConvertStringSecurityDescriptorToSecurityDescriptorW(kGuardSddl, SDDL_REVISION_1, &descriptor, nullptr);
-  }
-  ~cSDDLDESCRIPTOR() {
-    if (descriptor) LocalFree(descriptor);
-  }
-  cSDDLDESCRIPTOR(const cSDDLDESCRIPTOR&) = delete;
-  cSDDLDESCRIPTOR& operator=(const cSDDLDESCRIPTOR&) = delete;
-};
-
 }  // namespace
 
 cWORKFLOWGUARD::cWORKFLOWGUARD()
@@ -35,9 +21,8 @@ eGUARDRESULT cWORKFLOWGUARD::Acquire() {
   if (mutex) return eGUARDRESULT::kHeld;
   abandoned = false;
   error.clear();
-  cSDDLDESCRIPTOR sd;
-  SECURITY_ATTRIBUTES sa = {sizeof sa, sd.descriptor, FALSE};
-  HANDLE h = CreateMutexW(sd.descriptor ? &sa : nullptr, FALSE, name.c_str());
+  cSDDLDESCRIPTOR sd(kGuardSddl);
+  HANDLE h = CreateMutexW(sd.Attributes(), FALSE, name.c_str());
   if (!h && GetLastError() == ERROR_ACCESS_DENIED)
     h = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
   if (!h) {

@@ -339,3 +339,50 @@ TEST(InstallPhp8, OnlyAWholeArchiveThatChangesNothingOutsideItsFolderIsInstalled
   EXPECT_EQ(ReadFileBytes(p.base + "\\php8\\ext\\php_curl.dll"), dll);
   EXPECT_EQ(ReadFileBytes(p.base + "\\php-readme.txt"), "r");
 }
+
+// A C:\php8 that someone else made lets every user change it (a folder made
+// in C:\ inherits C:\'s list); the administrator's process must not run what
+// is in it. One that only the administrators can change is used as before.
+// Under Wine an access list is the Unix mode: "Everyone may change it" is
+// mode 777 (which does not give the right to change the list or take it
+// over; on Windows the full control given here names those too), and the
+// folders and files made here are 755, owned by the current user, who is an
+// administrator.
+TEST(PhpSteps, ARuntimeThatUsersCanChangeIsNotRun) {
+  const AnsiString folderRights = "Everyone: write, append, attributes, delete, delete children";
+  const AnsiString fileRights = "Everyone: write, append, attributes, delete";
+  const struct {
+    const char* name;
+    bool everyoneFolder, everyoneProgram;
+    AnsiString problem;  // after the checked path; "" when the runtime is used
+  } cases[] = {
+      {"made by an administrator", false, false, ""},
+      {"a folder every user may change", true, false,
+       " can be changed by users who are not administrators (" + folderRights + ")"},
+      {"a php.exe every user may change", false, true,
+       "\\php.exe can be changed by users who are not administrators (" + fileRights + ")"},
+  };
+  for (const auto& c : cases) {
+    Php p;
+    const AnsiString folder = p.form.PhpFolder;
+    ASSERT_TRUE(CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr)) << c.name;
+    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\php.exe").c_str(), AnsiToWide(folder + "\\php.exe").c_str(), FALSE));
+    p.form.PhpCheckCommand = "\"" + folder + "\\php.exe\" -v";
+    ASSERT_TRUE(!c.everyoneFolder || LetEveryoneChange(folder)) << c.name;
+    ASSERT_TRUE(!c.everyoneProgram || LetEveryoneChange(folder + "\\php.exe")) << c.name;
+    const AnsiString ran = p.m.root / "php-ran";
+    SetEnvironmentVariableA("RONDEX_FAKE_PHP_RAN", ran.c_str());
+    const std::vector<AnsiString> installed = p.install(""), checked = p.check();
+    SetEnvironmentVariableA("RONDEX_FAKE_PHP_RAN", nullptr);
+    if (c.problem.empty()) {
+      EXPECT_EQ(installed, std::vector<AnsiString>{"Dir. c:\\php8 already exists!"}) << c.name;
+      EXPECT_EQ(checked, std::vector<AnsiString>{AnsiString("PHP seems to be ok:\r\n\r\n") + kBanner}) << c.name;
+      EXPECT_TRUE(PathExists(ran)) << c.name;
+    } else {
+      const AnsiString problem = folder + c.problem + "; php.exe was not run";
+      EXPECT_EQ(installed, std::vector<AnsiString>{"TForm2::InstallPhp8: " + problem}) << c.name;
+      EXPECT_EQ(checked, std::vector<AnsiString>{"TForm2::CheckPhp8: " + problem}) << c.name;
+      EXPECT_FALSE(PathExists(ran)) << c.name;
+    }
+  }
+}

@@ -1,11 +1,15 @@
 #include "tests/common/test_support.h"
 
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 #include <shlwapi.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 
+#include "support/admin_only_acl.h"
 #include "support/file_ex.h"
 #include "support/text_convert.h"
 
@@ -68,6 +72,34 @@ std::string ReadDailyFiles(const AnsiString& folder, const char* stem) {
   for (const auto& f : ListFiles(folder))
     if (f.rfind(stem, 0) == 0) all += ReadFileBytes(folder + "\\" + f);
   return all;
+}
+
+bool LetEveryoneChange(const AnsiString& path) {
+  cSDDLDESCRIPTOR everyone(L"D:(A;OICI;FA;;;WD)");
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  if (!everyone.Get() || !GetSecurityDescriptorDacl(everyone.Get(), &present, &dacl, &defaulted)) return false;
+  std::wstring wide = AnsiToWide(path);
+  return SetNamedSecurityInfoW(&wide[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr) ==
+         ERROR_SUCCESS;
+}
+
+std::string DaclText(const AnsiString& path) {
+  struct LocalFreer {
+    void operator()(void* p) const { LocalFree(p); }
+  };
+  std::wstring wide = AnsiToWide(path);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetNamedSecurityInfoW(&wide[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
+                            &sd) != ERROR_SUCCESS)
+    return "";
+  std::unique_ptr<void, LocalFreer> sdOwner(sd);
+  LPWSTR text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                            nullptr))
+    return "";
+  std::unique_ptr<void, LocalFreer> textOwner(text);
+  return WideToAnsi(text);
 }
 
 void RemoveTree(const std::wstring& path) {

@@ -28,6 +28,13 @@ std::vector<AnsiString> ListFiles(const AnsiString& folder);
 std::string ReadDailyFiles(const AnsiString& folder, const char* stem);
 // Deletes a folder with everything in it, read-only files included.
 void RemoveTree(const std::wstring& path);
+// Gives the file or folder an access list on which Everyone may do anything,
+// as a folder a user made in C:\ inherits (there: Authenticated Users may
+// modify). Under Wine this is what survives of an access list: the Unix mode
+// becomes 777.
+bool LetEveryoneChange(const AnsiString& path);
+// The access list of a file or folder as SDDL text ("D:..."), or "" when it cannot be read.
+std::string DaclText(const AnsiString& path);
 
 // A new empty folder under %TEMP%, removed with everything in it at the end.
 class TempDir {

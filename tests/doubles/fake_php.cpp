@@ -8,6 +8,8 @@
 //   silent   ends with 0 and prints nothing
 // After sleeping it creates the file RONDEX_FAKE_PHP_DONE names, when set, to
 // show that it ran to its end.
+// When RONDEX_FAKE_PHP_RAN names a file, it creates that file first thing,
+// so a test can see that it was started at all.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -22,6 +24,9 @@ int main() {
   // PHP writes its lines with a bare line feed.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  if (const char* ran = std::getenv("RONDEX_FAKE_PHP_RAN")) {
+    if (FILE* f = std::fopen(ran, "wb")) std::fclose(f);
+  }
   const char* mode = std::getenv("RONDEX_FAKE_PHP");
   const std::string m = mode ? mode : "";
   const char* banner =

@@ -223,6 +223,27 @@ TEST(Unattended, AReportInAFolderLongerThanMaxPathIsWritten) {
   }
 }
 
+// A C:\php8 that someone else made, holding a program, which every user may
+// change (under Wine: mode 777): the run does not trust it, starts nothing of
+// it and fails.
+TEST(Unattended, APhpFolderThatUsersCanChangeIsNotRun) {
+  SeededStore store;
+  InstalledPhp php;
+  ASSERT_TRUE(LetEveryoneChange("C:\\php8"));
+  TempDir dir;
+  const AnsiString ran = dir / "php-ran";
+  SetEnvironmentVariableA("RONDEX_FAKE_PHP_RAN", ran.c_str());
+  const sRUN run = RunExe("/run:QM");
+  SetEnvironmentVariableA("RONDEX_FAKE_PHP_RAN", nullptr);
+  EXPECT_EQ(run.exitCode, 1u) << run.out;
+  EXPECT_FALSE(PathExists(ran)) << run.out;
+  const std::string problem =
+      "C:\\php8 can be changed by users who are not administrators (Everyone: write, append, attributes, delete, "
+      "delete children); php.exe was not run";
+  EXPECT_NE(run.out.find("TForm2::InstallPhp8: " + problem), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("TForm2::CheckPhp8: " + problem), std::string::npos) << run.out;
+}
+
 namespace {
 // A file where the data folder's parent should be: the folder cannot be made.
 struct DataFolderBlocked {

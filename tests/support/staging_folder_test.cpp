@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "support/admin_only_acl.h"
 #include "support/staging_folder.h"
 #include "support/text_convert.h"
 #include "tests/common/test_support.h"
@@ -67,4 +68,34 @@ TEST(StagingFolder, EachRunHasItsOwnAndOnlyFoldersOfDeadRunsAreCleared) {
     FindClose(h);
   }
   EXPECT_EQ(staging, 1);
+}
+
+// The staging folder is made where every user may change what is made below
+// (a drive's root), and becomes C:\php8 by a move, which keeps its list: it
+// and what is unpacked into it can be changed by the administrators only.
+// Windows keeps the list as made, "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)
+// (A;OICI;0x1200a9;;;BU)", and what is made inside inherits it. Wine keeps
+// only the Unix mode the list maps to, 700: SYSTEM and the owner (the current
+// user) full control and no entry for Everyone, where a folder made without
+// the list has mode 755 and Everyone may read; it inherits nothing, so what
+// is made inside has the mode of the umask (755 here), and only Windows shows
+// that an unpacked item cannot be changed where its parent could.
+TEST(StagingFolder, OnlyAdministratorsCanChangeItAndWhatIsUnpackedIntoIt) {
+  TempDir dir;
+  ASSERT_TRUE(LetEveryoneChange(dir.path()));
+  const std::wstring target = AnsiToWide(dir.path());
+  DWORD error = 0;
+  cSTAGINGFOLDER staging(target, kName);
+  ASSERT_TRUE(staging.Create(error)) << error;
+  const std::string list = DaclText(WideToAnsi(staging.Path()));
+  ASSERT_NE(list, "");
+  EXPECT_EQ(list.find(";;;WD)"), std::string::npos) << list;
+  EXPECT_EQ(list.find(";;;AU)"), std::string::npos) << list;
+  ASSERT_TRUE(CreateDirectoryW((staging.Path() + L"\\php8").c_str(), nullptr));
+  WriteFileBytes(WideToAnsi(staging.Path() + L"\\php8\\php.exe"), "MZ");
+  ASSERT_TRUE(staging.Commit(L"php8", error)) << error;
+  for (const AnsiString& path : {dir / "php8", dir / "php8\\php.exe"}) {
+    AnsiString problem;
+    EXPECT_TRUE(OnlyAdministratorsCanChange(AnsiToWide(path), problem)) << problem;
+  }
 }

@@ -1,0 +1,44 @@
+#pragma once
+// What the tool makes where any user may create folders (a drive's root) is
+// given an access list of its own, and what it finds there is trusted only
+// when no ordinary user can change it. A folder made under C:\ otherwise
+// inherits C:\'s list, which lets every signed-in user change whatever is
+// below it: a program the administrator's process or the spooler then runs.
+#include <windows.h>
+
+#include <string>
+
+#include "support/ansi_string.h"
+
+// SYSTEM and the administrators may do anything, the users may read and run;
+// everything made below inherits it (folders and files), and nothing of the
+// parent's list is inherited.
+inline constexpr wchar_t kAdminOnlyFolderSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
+
+// Owns the security descriptor made from SDDL text; null when the text is no
+// valid descriptor.
+class cSDDLDESCRIPTOR {
+ public:
+  explicit cSDDLDESCRIPTOR(const wchar_t* sddl);
+  ~cSDDLDESCRIPTOR();
+  cSDDLDESCRIPTOR(const cSDDLDESCRIPTOR&) = delete;
+  cSDDLDESCRIPTOR& operator=(const cSDDLDESCRIPTOR&) = delete;
+
+  PSECURITY_DESCRIPTOR Get() const { return descriptor; }
+  // Security attributes that carry the descriptor, for CreateDirectoryW,
+  // CreateMutexW and the like; null when there is none.
+  SECURITY_ATTRIBUTES* Attributes() { return descriptor ? &attributes : nullptr; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  SECURITY_ATTRIBUTES attributes{};
+};
+
+// True when only SYSTEM, the administrators, TrustedInstaller and (when it is
+// an administrator) the current user can change the file or folder: its owner
+// is one of them and no entry allows anyone else to write, append, change
+// attributes, delete, delete children, change the access list or take it
+// over. Otherwise false, with problem
+// "<path> can be changed by users who are not administrators (<who>: <rights>)".
+// A path that cannot be read gives false with why.
+bool OnlyAdministratorsCanChange(const std::wstring& path, AnsiString& problem);
