@@ -236,27 +236,33 @@ bool SplitSafeZipPath(const std::wstring& relative, std::vector<std::wstring>& c
   return !components.empty();
 }
 
-int cZIPARCHIVE::GetItem(int index, AnsiString& name, unsigned long long& size) {
+int cZIPARCHIVE::Facts(int index, std::wstring& stored, unsigned long long& size, unsigned long& crc) {
   int r = GoTo(index);
   if (r != ZR_OK) return r;
   unz_file_info64 info;
-  std::wstring stored;
   r = CurrentItem(static_cast<unzFile>(file), info, stored);
   if (r != ZR_OK) return r;
-  name = WideToAnsi(stored);
   size = info.uncompressed_size;
+  crc = info.crc;
   return ZR_OK;
+}
+
+int cZIPARCHIVE::GetItem(int index, AnsiString& name, unsigned long long& size) {
+  std::wstring stored;
+  unsigned long crc = 0;
+  const int r = Facts(index, stored, size, crc);
+  if (r == ZR_OK) name = WideToAnsi(stored);
+  return r;
 }
 
 int cZIPARCHIVE::UnpackItem(int index) {
   if (base.empty()) return ZR_ARGS;
-  int r = GoTo(index);
+  std::wstring stored;
+  unsigned long long declared = 0;
+  unsigned long crc = 0;
+  int r = Facts(index, stored, declared, crc);
   if (r != ZR_OK) return r;
   auto* zip = static_cast<unzFile>(file);
-  unz_file_info64 info;
-  std::wstring stored;
-  r = CurrentItem(zip, info, stored);
-  if (r != ZR_OK) return r;
   const std::wstring relative = CleanZipItemName(stored);
   std::vector<std::wstring> parts;
   if (relative.empty() || IsSeparator(relative.back()) || !SplitSafeZipPath(relative, parts)) return ZR_NOFILE;
@@ -298,19 +304,18 @@ int cZIPARCHIVE::UnpackItem(int index) {
   if (!CloseHandle(out) && result == ZR_OK) result = ZR_WRITE;
   // The zip library checks the CRC only of an item read to its declared
   // end: a stream that ends early would pass as a whole, shorter file.
-  if (result == ZR_OK && total != info.uncompressed_size) result = ZR_CORRUPT;
+  if (result == ZR_OK && total != declared) result = ZR_CORRUPT;
   int closed = unzCloseCurrentFile(zip);
   if (result == ZR_OK && closed != UNZ_OK) result = FromUnz(closed);
   return result;
 }
 
 int cZIPARCHIVE::CheckEmptyItem(int index) {
-  int r = GoTo(index);
-  if (r != ZR_OK) return r;
-  unz_file_info64 info;
   std::wstring stored;
-  r = CurrentItem(static_cast<unzFile>(file), info, stored);
+  unsigned long long size = 0;
+  unsigned long crc = 0;
+  const int r = Facts(index, stored, size, crc);
   if (r != ZR_OK) return r;
-  if (info.uncompressed_size != 0) return ZR_ARGS;
-  return info.crc == 0 ? ZR_OK : ZR_CORRUPT;
+  if (size != 0) return ZR_ARGS;
+  return crc == 0 ? ZR_OK : ZR_CORRUPT;
 }

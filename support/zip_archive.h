@@ -75,6 +75,8 @@ class cZIPARCHIVE {
 
  private:
   int GoTo(int index);
+  // Goes to item i and gives its stored name, declared size and CRC.
+  int Facts(int index, std::wstring& stored, unsigned long long& size, unsigned long& crc);
   void* file = nullptr;  // minizip's unzFile
   std::wstring path;     // the archive's
   std::wstring base;
