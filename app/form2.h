@@ -23,6 +23,7 @@
 #include "platform/forms/controls.h"
 #include "platform/string_stream.h"
 #include "platform/worker_thread.h"
+#include "support/process_command.h"
 #include "support/workflow_guard.h"
 
 class TForm2 : public TForm {
@@ -76,7 +77,7 @@ class TForm2 : public TForm {
   // Where PHP goes and how it is checked; a test points them at its own folders.
   AnsiString PhpBase = "C:\\";
   AnsiString PhpFolder = "C:\\php8";
-  AnsiString PhpCheckCommand = "c:\\php8\\php.exe -v";
+  sPROCESSCOMMAND PhpCheckCommand{"c:\\php8\\php.exe", {"-v"}};
   // The last InstallPhp8 unpacked an archive that no checksum vouched for
   // (none given, no <archive>.sha256 beside it); the unattended report says so.
   bool PhpUnpackedUnchecked = false;

@@ -8,9 +8,18 @@
 #include "app/unattended_run.h"
 #include "environment/idriver_srv.h"
 #include "platform/forms/application.h"
+#include "platform/library_search.h"
 #include "support/logbook.h"
 
 namespace {
+// The first thing the program does, before the constructors of every other
+// file: no library may come from the current folder, even one that the
+// environment's construction loads.
+struct sHARDENEDSEARCH {
+  sHARDENEDSEARCH() { HardenLibrarySearch(); }
+};
+__attribute__((init_priority(101))) const sHARDENEDSEARCH kHardenedSearch;
+
 const char* const kTitle = "Rondex install";
 
 // The environment may ask or warn while it is constructed, long before

@@ -1,6 +1,5 @@
 // Unpacking the PHP runtime and checking that the interpreter runs.
 #include "app/form2.h"
-#include "environment/command_line.h"
 #include "platform/system_calls.h"
 #include "support/admin_only_acl.h"
 #include "support/archive_checksum.h"
@@ -159,7 +158,7 @@ void TForm2::CheckPhp8() {
   Progress("Checking PHP ...");
   // What is checked is the program the command runs and its folder, named
   // as PhpFolder when it is that folder.
-  const AnsiString program = SplitCommandWords(PhpCheckCommand)[0];
+  const AnsiString program = PhpCheckCommand.program;
   const size_t slash = program.find_last_of("\\/");
   AnsiString folder = slash == AnsiString::npos ? AnsiString() : program.substr(0, slash);
   if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, folder.c_str(), -1, PhpFolder.c_str(), -1) == CSTR_EQUAL)
@@ -180,13 +179,13 @@ void TForm2::CheckPhp8() {
   const char* context = "TForm2::CheckPhp8";
   if (exitCode != 0) {
     StepFailed();
-    ShowComposed(context, StrFormat("PHP does not work: '%s' ended with exit code 0x%08lX", PhpCheckCommand.c_str(),
-                                    static_cast<unsigned long>(exitCode)));
+    ShowComposed(context, StrFormat("PHP does not work: '%s' ended with exit code 0x%08lX",
+                                    PhpCheckCommand.Line().c_str(), static_cast<unsigned long>(exitCode)));
     return;
   }
   if (TrimText(out).empty()) {
     StepFailed();
-    ShowComposed(context, "PHP does not work: '" + PhpCheckCommand + "' printed no version");
+    ShowComposed(context, "PHP does not work: '" + PhpCheckCommand.Line() + "' printed no version");
     return;
   }
   ShowMessageBox("PHP seems to be ok:\r\n\r\n" + out, kStepMessageFlags);

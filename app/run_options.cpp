@@ -44,6 +44,29 @@ bool SplitArguments(const wchar_t* commandLine, std::vector<std::wstring>& words
   return true;
 }
 
+// Four decimal numbers of 0 to 255 joined by dots, and nothing else: no
+// port, path or host name can ride along into the URL of the check or into
+// the parameter file. A leading zero is refused too, for Windows would read
+// the number as octal.
+bool IsDottedAddress(const AnsiString& value) {
+  int parts = 0;
+  size_t at = 0;
+  while (parts < 4) {
+    size_t digits = 0;
+    int number = 0;
+    while (at + digits < value.size() && digits < 4 && value[at + digits] >= '0' && value[at + digits] <= '9')
+      number = number * 10 + (value[at + digits++] - '0');
+    if (digits == 0 || digits > 3 || number > 255 || (digits > 1 && value[at] == '0')) return false;
+    at += digits;
+    ++parts;
+    if (parts < 4) {
+      if (at >= value.size() || value[at] != '.') return false;
+      ++at;
+    }
+  }
+  return at == value.size();
+}
+
 // Takes one argument into options; the reason when it is bad, else "".
 AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
   const AnsiString shown = WideToAnsi(argument);
@@ -71,6 +94,8 @@ AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
   if (AnsiToWide(WideToAnsi(wideValue)) != wideValue) return "Characters outside code page 1253: " + shown;
   if (value.empty()) return isRun ? "Missing workflow: " + shown + kWorkflowChoice : "Empty value: " + shown;
 
+  if (field == &options.ip && !IsDottedAddress(value))
+    return "Not an IP address: " + shown + " (write four numbers of 0-255 joined by dots, such as 192.168.1.20)";
   if (field == &options.sha256) {
     std::string hex;
     AnsiString why;

@@ -35,7 +35,6 @@ int main(int argc, char** argv) {
   sENVSOURCES sources = sENVSOURCES::Windows();
   sources.exePath = dir + "\\rondex-install.exe";
   sources.commonAppData = dir;
-  sources.runAndWait = [](const AnsiString&) {};
   cENVIRON env(false, sources);
   env.ClientSaveDir = dir;
   const AnsiString file = dir + "\\catalog.db3";

@@ -69,7 +69,6 @@ int main(int argc, char** argv) {
   sources.commonAppData = dir;
   sources.localMachine = lm;
   sources.currentUser = lm;
-  sources.runAndWait = [](const AnsiString&) {};  // no icacls runs in the figures
   cENVIRON env(false, sources);
 
   double t0 = Seconds();

@@ -23,7 +23,7 @@ namespace {
 
 // What RunExeWait does, written out bare: two inheritable pipes, a hidden
 // console program, and the same 10 ms polling of the process and both pipes.
-void BareRunWithPipes(const AnsiString& commandLine) {
+void BareRunWithPipes(const sPROCESSCOMMAND& command) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE outRead, outWrite, errRead, errWrite;
   if (!CreatePipe(&outRead, &outWrite, &sa, 0)) return;
@@ -36,8 +36,9 @@ void BareRunWithPipes(const AnsiString& commandLine) {
   si.hStdOutput = outWrite;
   si.hStdError = errWrite;
   PROCESS_INFORMATION pi = {};
-  AnsiString line = commandLine;
-  if (CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+  AnsiString line = command.Line();
+  if (CreateProcessA(command.program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                     &pi)) {
     std::string out, err;
     for (;;) {
       const DWORD state = WaitForSingleObject(pi.hProcess, 0);
@@ -135,7 +136,7 @@ int main(int argc, char** argv) {
 
   char self[MAX_PATH + 1] = {0};
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  AnsiString php = AnsiString("\"") + ExtractFileDir(self) + "\\php.exe\" -v";
+  const sPROCESSCOMMAND php{ExtractFileDir(self) + "\\php.exe", {"-v"}};
   t0 = Seconds();
   for (int i = 0; i < runs; ++i) {
     AnsiString out, err, error;

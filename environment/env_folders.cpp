@@ -6,14 +6,24 @@
 #include "environment/idriver_srv.h"
 #include "platform/forms/application.h"
 #include "support/alarm.h"
+#include "support/everyone_grant.h"
 #include "support/file_utils.h"
 #include "support/message_box.h"
+#include "support/system_texts.h"
+#include "support/text_convert.h"
 
 bool cENVIRON::EnsureFolder(const AnsiString& path, bool report) {
   if (!CheckForDir(path, report)) return false;
-  if (AutoSetPermission && IsAdmin && FolderIsEmpty(path) && sources.runAndWait)
-    sources.runAndWait("icacls \"" + path + "\" /grant:r Everyone:(OI)(CI)F /t /c /l /q");
+  if (AutoSetPermission && IsAdmin && FolderIsEmpty(path)) GrantEveryone(path);
   return true;
+}
+
+void cENVIRON::GrantEveryone(const AnsiString& path) {
+  const cSYSTEMFOLDERS systemFolders(AnsiToWide(sources.commonAppData));
+  const sGRANT grant = GrantEveryoneFullControl(AnsiToWide(path), systemFolders);
+  if (grant.outcome == eGRANT::kSystemFolder) WriteLog("Not granted: " + path + " is a system folder");
+  if (grant.outcome == eGRANT::kFailed)
+    WriteLog("Could not let everyone change " + path + ": " + SystemErrorText(static_cast<int>(grant.error)));
 }
 
 bool cENVIRON::CheckForDir(const AnsiString& path, bool report) {

@@ -34,17 +34,6 @@ bool QueryVersion(OSVERSIONINFOEXA& info) {
   return GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info)) != FALSE;
 }
 
-void RunAndWait(const AnsiString& commandLine) {
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  AnsiString line = commandLine;
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-}
-
 }  // namespace
 
 sENVSOURCES sENVSOURCES::Windows() {
@@ -54,6 +43,5 @@ sENVSOURCES sENVSOURCES::Windows() {
   s.isAdmin = CanOpenServiceManager;
   s.queryVersion = QueryVersion;
   s.sleep = [](DWORD ms) { Sleep(ms); };
-  s.runAndWait = RunAndWait;
   return s;
 }

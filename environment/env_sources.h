@@ -18,8 +18,6 @@ struct sENVSOURCES {
   // GetVersionEx with the extended structure; false when the query fails.
   std::function<bool(OSVERSIONINFOEXA&)> queryVersion;
   std::function<void(DWORD ms)> sleep;
-  // Starts a command line and waits for it without a time limit.
-  std::function<void(const AnsiString& commandLine)> runAndWait;
 
   static sENVSOURCES Windows();
 };

@@ -169,6 +169,9 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   void DetectGhostscript();
   void SetWorkingFolderDefaults();
   void KeepDolvaneCopy();
+  // Opens an empty folder the run made to everyone, but never one of Windows'
+  // own; what was refused or failed goes to the logbook.
+  void GrantEveryone(const AnsiString& path);
   void ReadMyPath();
   void ReadLanguage();
   void ReadUserName();

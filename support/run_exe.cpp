@@ -40,7 +40,7 @@ DWORD RunExeLimitHere(int timeoutSeconds) {
   return RunExeLimit(timeoutSeconds, isSet ? variable : nullptr);
 }
 
-bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* stdErr, AnsiString* errorText,
+bool RunExeWait(const sPROCESSCOMMAND& command, AnsiString* stdOut, AnsiString* stdErr, AnsiString* errorText,
                 int timeoutSeconds, const char* workingFolder, DWORD* exitCode) {
   if (!stdOut || !stdErr || !errorText) return false;
   const bool wait = timeoutSeconds >= 0;
@@ -49,6 +49,12 @@ bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* s
   stdErr->clear();
   errorText->clear();
   if (exitCode) *exitCode = STILL_ACTIVE;
+  const AnsiString commandLine = command.Line();
+  const AnsiString problem = command.Problem();
+  if (!problem.empty()) {
+    *errorText = StrFormat("Could not start command '%s': %s", commandLine.c_str(), problem.c_str());
+    return false;
+  }
 
   STARTUPINFOA si = {};
   si.cb = sizeof si;
@@ -81,7 +87,8 @@ bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* s
   }
 
   AnsiString line = commandLine;
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, workingFolder, &si, &pi)) {
+  if (!CreateProcessA(command.program.c_str(), &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                      workingFolder, &si, &pi)) {
     *errorText =
         StrFormat("Could not start command '%s', error %u", commandLine.c_str(), static_cast<unsigned>(GetLastError()));
     return false;

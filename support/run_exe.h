@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "support/ansi_string.h"
+#include "support/process_command.h"
 
 // Closes the handle held in a variable when the scope ends and the variable is not 0.
 class cAUTOHANDLE {
@@ -21,9 +22,11 @@ class cAUTOHANDLE {
   HANDLE* variable;
 };
 
-// exitCode, when given, receives the program's exit code once it has ended
-// within the limit; the result does not depend on it, callers decide.
-bool RunExeWait(const AnsiString& commandLine, AnsiString* stdOut, AnsiString* stdErr, AnsiString* errorText,
+// The program is started by its full path, never found by a search; a command
+// that does not name one is not started. exitCode, when given, receives the
+// program's exit code once it has ended within the limit; the result does not
+// depend on it, callers decide.
+bool RunExeWait(const sPROCESSCOMMAND& command, AnsiString* stdOut, AnsiString* stdErr, AnsiString* errorText,
                 int timeoutSeconds, const char* workingFolder, DWORD* exitCode = nullptr);
 
 // The limit in milliseconds for a time-out in seconds (0 = no limit); with 0

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/system_library.h"
 #include "support/file_utils.h"
 #include "support/run_exe.h"
 #include "support/text_convert.h"
@@ -42,14 +43,7 @@ using DestroyHashFn = NTSTATUS_(WINAPI*)(void*);
 
 class cCNGHASHER : public cFILEHASHER {
  public:
-  // Loads bcrypt.dll from the system folder by its full path: a bcrypt.dll
-  // planted in the current folder or beside the exe must never be taken.
   cCNGHASHER() {
-    wchar_t system[MAX_PATH + 1] = {0};
-    const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length > MAX_PATH) return;
-    module = LoadLibraryW((std::wstring(system) + L"\\bcrypt.dll").c_str());
-    if (!module) return;
     openAlgorithm = Function<OpenAlgorithmFn>("BCryptOpenAlgorithmProvider");
     closeAlgorithm = Function<CloseAlgorithmFn>("BCryptCloseAlgorithmProvider");
     createHash = Function<CreateHashFn>("BCryptCreateHash");
@@ -60,7 +54,6 @@ class cCNGHASHER : public cFILEHASHER {
   ~cCNGHASHER() override {
     if (hash) destroyHash(hash);
     if (algorithm) closeAlgorithm(algorithm, 0);
-    if (module) FreeLibrary(module);
   }
   cCNGHASHER(const cCNGHASHER&) = delete;
   cCNGHASHER& operator=(const cCNGHASHER&) = delete;
@@ -94,7 +87,7 @@ class cCNGHASHER : public cFILEHASHER {
  private:
   template <typename F>
   F Function(const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    return library.Function<F>(name);
   }
   bool Failed(const char* call, LONG status) {
     what = call;
@@ -102,7 +95,8 @@ class cCNGHASHER : public cFILEHASHER {
     return false;
   }
 
-  HMODULE module = nullptr;
+  // Never a bcrypt.dll planted in the current folder or beside the exe.
+  const cSYSTEMLIBRARY library{L"bcrypt.dll"};
   OpenAlgorithmFn openAlgorithm = nullptr;
   CloseAlgorithmFn closeAlgorithm = nullptr;
   CreateHashFn createHash = nullptr;

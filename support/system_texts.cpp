@@ -1,5 +1,6 @@
 #include "support/system_texts.h"
 #include "platform/module_path.h"
+#include "platform/version_dll.h"
 
 #include <windows.h>
 
@@ -27,18 +28,20 @@ AnsiString FileVersionText(const char* file) {
     name = RunningExePath();
   }
   AnsiString result = "Undefined";
+  const sVERSIONDLL& dll = VersionDll();
+  if (!dll.loaded) return result + StrFormat(", error %lu", static_cast<unsigned long>(dll.error));
   try {
     DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeA(name.c_str(), &handle);
+    DWORD size = dll.GetFileVersionInfoSizeA(name.c_str(), &handle);
     if (size == 0) return result;
     std::vector<char> block(size);
-    if (!GetFileVersionInfoA(name.c_str(), 0, size, block.data())) {
+    if (!dll.GetFileVersionInfoA(name.c_str(), 0, size, block.data())) {
       result += StrFormat(", error %lu", GetLastError());
       return result;
     }
     VS_FIXEDFILEINFO* info = nullptr;
     UINT len = 0;
-    if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &len) || !info) {
+    if (!dll.VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&info), &len) || !info) {
       result += StrFormat(", error %lu", GetLastError());
       return result;
     }

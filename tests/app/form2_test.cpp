@@ -52,7 +52,7 @@ struct Store : InstalledStore {
     form->Create();
     // PHP counts as installed, and the check runs the fake interpreter.
     form->PhpFolder = m.root.path();
-    form->PhpCheckCommand = "\"" + ExeDir() + "\\php.exe\" -v";
+    form->PhpCheckCommand = {ExeDir() + "\\php.exe", {"-v"}};
     return *form;
   }
   std::vector<AnsiString> backups() {

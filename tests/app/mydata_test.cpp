@@ -20,15 +20,13 @@ struct MyF {
   std::unique_ptr<cENVIRON> env = m.make();
   TForm2 form;
   TempDir work;  // the current folder of the step
-  wchar_t previousFolder[MAX_PATH + 1] = {0};
+  std::unique_ptr<CurrentFolder> inWork;
 
   MyF() {
     MessageBoxRecorder quiet;
     form.Create();
-    GetCurrentDirectoryW(MAX_PATH, previousFolder);
-    SetCurrentDirectoryW(AnsiToWide(work.path()).c_str());
+    inWork = std::make_unique<CurrentFolder>(work.path());
   }
-  ~MyF() { SetCurrentDirectoryW(previousFolder); }
   std::vector<AnsiString> press(const AnsiString& store) {
     form.EditKat.SetText(store);
     form.Fields = form.FieldsOfWindow();

@@ -31,7 +31,7 @@ struct Php {
     form.Create();
     form.PhpBase = base + "\\";
     form.PhpFolder = base + "\\php8";
-    form.PhpCheckCommand = "\"" + ExeDir() + "\\php.exe\" -v";
+    form.PhpCheckCommand = {ExeDir() + "\\php.exe", {"-v"}};
   }
   std::vector<AnsiString> install(const AnsiString& archive) {
     form.Edit1.SetText(archive);
@@ -228,7 +228,7 @@ TEST(CheckPhp8, ShowsTheBannerOrWhatWentWrong) {
   EXPECT_EQ(p.check(), std::vector<AnsiString>{
                            "EXE error. PHP Warning:  Module \"openssl\" is already loaded in Unknown on line 0\n"});
   // A runtime that dies at once, or says nothing, does not work.
-  const AnsiString command = p.form.PhpCheckCommand;
+  const AnsiString command = p.form.PhpCheckCommand.Line();
   SetEnvironmentVariableA("RONDEX_FAKE_PHP", "dead");
   EXPECT_EQ(p.check(), std::vector<AnsiString>{"TForm2::CheckPhp8: PHP does not work: '" + command +
                                                "' ended with exit code 0xC0000135"});
@@ -236,7 +236,7 @@ TEST(CheckPhp8, ShowsTheBannerOrWhatWentWrong) {
   EXPECT_EQ(p.check(),
             std::vector<AnsiString>{"TForm2::CheckPhp8: PHP does not work: '" + command + "' printed no version"});
   SetEnvironmentVariableA("RONDEX_FAKE_PHP", nullptr);
-  p.form.PhpCheckCommand = "c:\\nowhere-rx\\php.exe -v";
+  p.form.PhpCheckCommand = {"c:\\nowhere-rx\\php.exe", {"-v"}};
   auto shown = p.check();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].rfind("Could not start command 'c:\\nowhere-rx\\php.exe -v', error ", 0), 0u) << shown[0];
@@ -367,7 +367,7 @@ TEST(PhpSteps, ARuntimeThatUsersCanChangeIsNotRun) {
     const AnsiString folder = p.form.PhpFolder;
     ASSERT_TRUE(CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr)) << c.name;
     ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\php.exe").c_str(), AnsiToWide(folder + "\\php.exe").c_str(), FALSE));
-    p.form.PhpCheckCommand = "\"" + folder + "\\php.exe\" -v";
+    p.form.PhpCheckCommand = {folder + "\\php.exe", {"-v"}};
     ASSERT_TRUE(!c.everyoneFolder || LetEveryoneChange(folder)) << c.name;
     ASSERT_TRUE(!c.everyoneProgram || LetEveryoneChange(folder + "\\php.exe")) << c.name;
     const AnsiString ran = p.m.root / "php-ran";

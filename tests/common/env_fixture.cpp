@@ -29,7 +29,6 @@ sENVSOURCES EnvMachine::sources(const AnsiString& exeName) {
     return true;
   };
   s.sleep = [this](DWORD ms) { sleeps.push_back(ms); };
-  s.runAndWait = [this](const AnsiString& line) { commands.push_back(line); };
   return s;
 }
 

@@ -11,7 +11,6 @@ namespace rxtest {
 struct EnvMachine {
   TempDir root;
   PrivateRegistry registry;
-  std::vector<AnsiString> commands;  // command lines run and waited for
   std::vector<DWORD> sleeps;
   bool admin = true;
   OSVERSIONINFOEXA version = {};

@@ -84,6 +84,36 @@ bool LetEveryoneChange(const AnsiString& path) {
          ERROR_SUCCESS;
 }
 
+bool EveryoneMayWrite(const AnsiString& path) {
+  struct LocalFreer {
+    void operator()(void* p) const { LocalFree(p); }
+  };
+  std::wstring wide = AnsiToWide(path);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  PACL dacl = nullptr;
+  if (GetNamedSecurityInfoW(&wide[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            &sd) != ERROR_SUCCESS)
+    return false;
+  std::unique_ptr<void, LocalFreer> sdOwner(sd);
+  if (!dacl) return true;
+  cSDDLDESCRIPTOR world(L"O:WD");
+  PSID everyone = nullptr;
+  BOOL defaulted = FALSE;
+  if (!world.Get() || !GetSecurityDescriptorOwner(world.Get(), &everyone, &defaulted)) return false;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) continue;
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    ACCESS_MASK mask = allowed->Mask;
+    if (mask & GENERIC_ALL) mask |= FILE_ALL_ACCESS;
+    if (mask & GENERIC_WRITE) mask |= FILE_GENERIC_WRITE;
+    if (EqualSid(const_cast<DWORD*>(&allowed->SidStart), everyone) && (mask & FILE_ADD_FILE)) return true;
+  }
+  return false;
+}
+
 std::string DaclText(const AnsiString& path) {
   struct LocalFreer {
     void operator()(void* p) const { LocalFree(p); }
@@ -124,12 +154,12 @@ void RemoveTree(const std::wstring& path) {
 
 namespace {
 std::atomic<int> g_counter{0};
+}  // namespace
 
 std::wstring UniqueName(const wchar_t* stem) {
   return std::wstring(stem) + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++g_counter) + L"-" +
          std::to_wstring(GetTickCount());
 }
-}  // namespace
 
 TempDir::TempDir() {
   wchar_t tmp[MAX_PATH + 1] = {0};
@@ -140,6 +170,15 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() { RemoveTree(AnsiToWide(path_)); }
+
+CurrentFolder::CurrentFolder(const AnsiString& folder) {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  previous_.resize(size);
+  previous_.resize(GetCurrentDirectoryW(size, previous_.data()));
+  if (!SetCurrentDirectoryW(AnsiToWide(folder).c_str())) throw std::runtime_error("cannot enter " + folder);
+}
+
+CurrentFolder::~CurrentFolder() { SetCurrentDirectoryW(previous_.c_str()); }
 
 PrivateRegistry::PrivateRegistry() {
   base_ = L"Software\\RondexTests\\" + UniqueName(L"r");

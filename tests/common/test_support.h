@@ -33,8 +33,15 @@ void RemoveTree(const std::wstring& path);
 // modify). Under Wine this is what survives of an access list: the Unix mode
 // becomes 777.
 bool LetEveryoneChange(const AnsiString& path);
+// The folder's access list lets Everyone (S-1-1-0) add files to it. Under
+// Wine, which keeps no access lists for files, that is what a list granting
+// Everyone more than reading leaves behind (the folder's mode turns 777).
+bool EveryoneMayWrite(const AnsiString& path);
 // The access list of a file or folder as SDDL text ("D:..."), or "" when it cannot be read.
 std::string DaclText(const AnsiString& path);
+
+// stem followed by what makes the name unique to this process and moment.
+std::wstring UniqueName(const wchar_t* stem);
 
 // A new empty folder under %TEMP%, removed with everything in it at the end.
 class TempDir {
@@ -48,6 +55,18 @@ class TempDir {
 
  private:
   AnsiString path_;
+};
+
+// The process's current folder is folder for one scope, then what it was.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const AnsiString& folder);
+  ~CurrentFolder();
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::wstring previous_;
 };
 
 // Two fresh registry roots standing in for HKEY_LOCAL_MACHINE and

@@ -6,6 +6,7 @@
 //   flood    prints 1 MiB of lines, then "END"
 //   dead     ends at once with 0xC0000135 and prints nothing, as when a DLL it needs is missing
 //   silent   ends with 0 and prints nothing
+//   args     prints each argument the C runtime read, one per line between < and >
 // After sleeping it creates the file RONDEX_FAKE_PHP_DONE names, when set, to
 // show that it ran to its end.
 // When RONDEX_FAKE_PHP_RAN names a file, it creates that file first thing,
@@ -20,7 +21,7 @@
 #include <cstring>
 #include <string>
 
-int main() {
+int main(int argc, char** argv) {
   // PHP writes its lines with a bare line feed.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -44,6 +45,9 @@ int main() {
   } else if (m == "dead") {
     ExitProcess(0xC0000135);
   } else if (m == "silent") {
+    return 0;
+  } else if (m == "args") {
+    for (int i = 1; i < argc; ++i) std::printf("<%s>\n", argv[i]);
     return 0;
   } else if (m == "flood") {
     const std::string line(63, 'x');

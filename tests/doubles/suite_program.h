@@ -9,6 +9,5 @@ inline sENVSOURCES SuiteProgramIn(const AnsiString& folder) {
   sources.exePath = folder + "\\QelBack.exe";
   sources.commonAppData = folder;
   sources.isAdmin = [] { return false; };
-  sources.runAndWait = [](const AnsiString&) {};
   return sources;
 }

@@ -55,7 +55,7 @@ TEST(Construction, FoldersFilesAndDefaultsOfAFreshMachine) {
   // The first lines of the process already go to the data folder's logbook.
   EXPECT_NE(TodaysLog(m.dataDir()).find("? CopyFile(dolvaneapi.dll) error 2\r\n"), std::string::npos);
   // No grant during construction: the settings have no values yet.
-  EXPECT_TRUE(m.commands.empty());
+  EXPECT_FALSE(EveryoneMayWrite(m.dataDir()));
 }
 
 TEST(Construction, InstallFolderFromTheRegistry) {

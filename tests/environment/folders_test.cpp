@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <shlobj.h>
+
+#include "support/system_folders.h"
 #include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
 
@@ -132,12 +135,85 @@ TEST(EnsureFolder, GrantsEveryoneAccessOnlyToEmptyFoldersOfAnAdministrator) {
       CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr);
       WriteFileBytes(folder + "\\kept.txt", "x");
     }
-    m.commands.clear();
     EXPECT_TRUE(env->EnsureFolder(folder, false));
     EXPECT_TRUE(PathExists(folder));
-    if (c.granted)
-      EXPECT_EQ(m.commands,
-                std::vector<AnsiString>{"icacls \"" + folder + "\" /grant:r Everyone:(OI)(CI)F /t /c /l /q"});
-    else EXPECT_TRUE(m.commands.empty()) << c.admin << c.autoSet << c.holdsFile;
+    EXPECT_EQ(EveryoneMayWrite(folder), c.granted) << c.admin << c.autoSet << c.holdsFile;
+    EXPECT_FALSE(EveryoneMayWrite(m.root / "work folder"));
   }
+}
+
+namespace {
+
+std::wstring ShellFolder(int csidl) {
+  wchar_t path[MAX_PATH + 1] = {0};
+  return SUCCEEDED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)) ? path : L"";
+}
+
+std::wstring WindowsFolder() {
+  wchar_t path[MAX_PATH + 1] = {0};
+  GetSystemWindowsDirectoryW(path, MAX_PATH);
+  return path;
+}
+
+}  // namespace
+
+// The folders come from the parameter file, which ordinary users can edit:
+// whatever it names inside Windows' own folders is made, but not opened to
+// everyone. The grant goes to the folder as it really is named, whatever
+// the spelling.
+TEST(EnsureFolder, NoGrantInsideTheSystemFolders) {
+  EnvMachine m;
+  auto env = m.make("rondex-install.exe", false);
+  env->AutoSetPermission = true;
+  const AnsiString unique = WideToAnsi(UniqueName(L"RxUserChosen"));
+  const AnsiString windows = WideToAnsi(WindowsFolder());
+  const AnsiString programs = WideToAnsi(ShellFolder(CSIDL_PROGRAM_FILES));
+  ASSERT_FALSE(windows.empty());
+  ASSERT_FALSE(programs.empty());
+  const struct {
+    AnsiString folder;  // as the parameter file names it
+    AnsiString made;    // the folder that is made
+    bool granted;
+  } cases[] = {
+      {m.root / "rxtrail\\", m.root / "rxtrail", true},
+      {m.root / "a\\..\\rxdots", m.root / "rxdots", true},
+      {windows + "\\System32\\Tasks\\" + unique, windows + "\\System32\\Tasks\\" + unique, false},
+      {windows + "\\" + unique + "\\", windows + "\\" + unique, false},
+      {programs + "\\" + unique + "2", programs + "\\" + unique + "2", false},
+      {windows + "\\.\\System32\\..\\" + unique + "4", windows + "\\" + unique + "4", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(env->EnsureFolder(c.folder, false)) << c.folder;
+    EXPECT_TRUE(PathExists(c.made)) << c.folder;
+    EXPECT_EQ(EveryoneMayWrite(c.made), c.granted) << c.folder;
+    const std::string line = "Not granted: " + c.folder + " is a system folder\r\n";
+    EXPECT_EQ(ReadDailyFiles(m.dataDir(), "xlog").find(line) != std::string::npos, !c.granted) << c.folder;
+    if (!c.granted) RemoveDirectoryW(AnsiToWide(c.made).c_str());
+  }
+}
+
+TEST(SystemFolders, WindowsProgramFilesTheDataFolderItselfAndRoots) {
+  TempDir data;
+  const std::wstring appData = AnsiToWide(data.path());
+  const cSYSTEMFOLDERS system(appData);
+  const std::wstring windows = ResolvedFolderPath(WindowsFolder());
+  const std::wstring programs = ResolvedFolderPath(ShellFolder(CSIDL_PROGRAM_FILES));
+  const struct {
+    std::wstring path;
+    bool held;
+  } cases[] = {
+      {windows, true},
+      {windows + L"\\System32\\Tasks\\x", true},
+      {windows + L"x", false},  // a neighbour whose name only starts the same
+      {programs, true},
+      {programs + L"\\RxUserChosen2", true},
+      {appData, true},
+      {appData + L"\\Corvanel\\marvolen", false},
+      {L"C:\\", true},
+      {L"R:", true},
+      {L"\\\\server\\share", true},
+      {L"\\\\server\\share\\folder", false},
+      {L"C:\\Corvanel\\userdata", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(system.Holds(c.path), c.held) << WideToAnsi(c.path);
 }

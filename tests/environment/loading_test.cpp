@@ -138,11 +138,10 @@ TEST(Settings, AnEmptyWorkingFolderKeepsItsDefaultAndMakesNothingElsewhere) {
        {"<ClientSaveDir/><FirstTempDir></FirstTempDir>", "<ClientSaveDir>\\</ClientSaveDir><FirstTempDir/>"}) {
     Installed i(Root(body).c_str());
     TempDir here;
-    wchar_t previous[MAX_PATH + 1] = {0};
-    GetCurrentDirectoryW(MAX_PATH, previous);
-    SetCurrentDirectoryW(AnsiToWide(here.path()).c_str());
-    i.load();
-    SetCurrentDirectoryW(previous);
+    {
+      CurrentFolder inHere(here.path());
+      i.load();
+    }
     EXPECT_EQ(i.env->ClientSaveDir, i.m.dataDir() + "\\userdata") << body;
     EXPECT_EQ(i.env->FirstTempDir, i.m.dataDir() + "\\PsTemp") << body;
     EXPECT_EQ(i.env->DbConnections[0].name, i.m.dataDir() + "\\userdata\\catalog.db3") << body;

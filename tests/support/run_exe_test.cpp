@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/run_exe.h"
+#include "support/text_convert.h"
 #include "tests/common/test_support.h"
 
 using namespace rxtest;
@@ -15,7 +16,7 @@ struct EnvVar {
   ~EnvVar() { SetEnvironmentVariableA(name.c_str(), nullptr); }
 };
 
-AnsiString Php() { return "\"" + ExeDir() + "\\php.exe\" -v"; }
+sPROCESSCOMMAND Php() { return {ExeDir() + "\\php.exe", {"-v"}}; }
 
 }  // namespace
 
@@ -76,7 +77,7 @@ TEST(RunExe, OutputErrorsAndTimeOuts) {
     EnvVar limit("VEVUVUZIRI", "300");
     DWORD code = 0;
     EXPECT_FALSE(RunExeWait(Php(), &out, &err, &error, 0, nullptr, &code));
-    EXPECT_EQ(error, "Timeout (300 ms) for '" + Php() + "'");
+    EXPECT_EQ(error, "Timeout (300 ms) for '" + Php().Line() + "'");
     EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
     EXPECT_FALSE(PathExists(done));
     for (int i = 0; i < 200 && !PathExists(done); ++i) Sleep(50);
@@ -97,9 +98,47 @@ TEST(RunExe, OutputErrorsAndTimeOuts) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(error, "");
   }
-  EXPECT_FALSE(RunExeWait("c:\\no such folder\\php.exe -v", &out, &err, &error, 5, nullptr));
+  EXPECT_FALSE(RunExeWait({"c:\\no such folder\\php.exe", {"-v"}}, &out, &err, &error, 5, nullptr));
   // Windows names a missing folder 3, Wine 2.
-  EXPECT_EQ(error.rfind("Could not start command 'c:\\no such folder\\php.exe -v', error ", 0), 0u) << error;
-  EXPECT_FALSE(RunExeWait("nosuchprogram-rx.exe", &out, &err, &error, 5, nullptr));
-  EXPECT_EQ(error, "Could not start command 'nosuchprogram-rx.exe', error 2");
+  EXPECT_EQ(error.rfind("Could not start command '\"c:\\no such folder\\php.exe\" -v', error ", 0), 0u) << error;
+}
+
+// Only a program named by its full path is started: a bare or relative name
+// would be looked for in the current folder and beside the exe first, where
+// anybody may have left a program of that name.
+TEST(RunExe, AProgramNotNamedByItsFullPathIsNotSearchedFor) {
+  TempDir dir;
+  const AnsiString ran = dir / "ran";
+  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\php.exe").c_str(), AnsiToWide(dir / "planted-rx.exe").c_str(), FALSE));
+  EnvVar marker("RONDEX_FAKE_PHP_RAN", ran.c_str());
+  CurrentFolder here(dir.path());
+  for (const char* program : {"planted-rx.exe", "planted-rx", ".\\planted-rx.exe", "C:planted-rx.exe"}) {
+    AnsiString out, err, error;
+    EXPECT_FALSE(RunExeWait({program, {"-v"}}, &out, &err, &error, 5, nullptr)) << program;
+    EXPECT_EQ(error,
+              "Could not start command '" + AnsiString(program) + " -v': the program is not named by its full path");
+  }
+  EXPECT_FALSE(PathExists(ran));
+}
+
+// Each argument reaches the program as it was given, whatever it ends with or holds.
+TEST(RunExe, ArgumentsArriveAsGiven) {
+  EnvVar mode("RONDEX_FAKE_PHP", "args");
+  const std::vector<AnsiString> arguments = {"plain",
+                                             "",
+                                             "two words",
+                                             "C:\\trailing\\",
+                                             "C:\\a b\\",
+                                             "say \"hi\"",
+                                             "back\\\"quote",
+                                             "\\\\server\\share",
+                                             "tab\there",
+                                             "ends\\\\",
+                                             "\"",
+                                             "/grant:r *S-1-1-0:(OI)(CI)F"};
+  AnsiString expected;
+  for (const AnsiString& argument : arguments) expected += "<" + argument + ">\n";
+  AnsiString out, err, error;
+  ASSERT_TRUE(RunExeWait({ExeDir() + "\\php.exe", arguments}, &out, &err, &error, 60, nullptr)) << error;
+  EXPECT_EQ(out, expected);
 }
