@@ -3,9 +3,13 @@
 #include <windows.h>
 
 void HardenLibrarySearch() {
-  // XP SP1 and later: an empty text removes the current folder from the
-  // search order of LoadLibrary.
-  SetDllDirectoryW(L"");
+  // XP SP1 and later: a folder set here takes the current folder's place in
+  // the search order of LoadLibrary. The system folder, searched anyway,
+  // adds nothing; an empty text would do the same on Windows, but Wine reads
+  // it as none set and keeps the current folder.
+  wchar_t system[MAX_PATH + 1] = {0};
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  SetDllDirectoryW(length > 0 && length <= MAX_PATH ? system : L"");
   // SearchPath's own order (the current folder first) changes only where
   // Windows offers it (XP SP2 with an update, Vista SP2 and later);
   // permanent, so no later call can turn it back.

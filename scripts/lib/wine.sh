@@ -4,7 +4,10 @@
 wine_env() { # build-dir
   export WINEPREFIX="$1/wineprefix"
   export WINEDEBUG=-all
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # wininet as Windows takes a library that is not one of its known DLLs: a
+  # wininet.dll found first by the search (beside the exe, in the current
+  # folder) is loaded instead of Wine's own. Only a test plants one.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;wininet=n,b"
   export LC_ALL=el_GR.UTF-8
 }
 

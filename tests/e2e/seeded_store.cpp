@@ -21,11 +21,14 @@ std::string SeededStore::Logbooks() { return ReadDailyFiles(StoreDataDir(), "xlo
 
 std::string SeededStore::file() const { return ReadFileBytes(install + "\\marvolen.xml"); }
 
-Installer::Installer() {
+Installer::Installer(const AnsiString& exe, const AnsiString& currentFolder) {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
-  std::wstring cmd = AnsiToWide("\"" + ExeDir() + "\\rondex-install.exe\"");
-  if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  const std::wstring program = AnsiToWide(exe.empty() ? ExeDir() + "\\rondex-install.exe" : exe);
+  std::wstring cmd = L"\"" + program + L"\"";
+  const std::wstring folder = AnsiToWide(currentFolder);
+  if (CreateProcessW(program.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &si, &pi))
     driver = std::make_unique<cWINDOWDRIVER>(pi.dwProcessId);
 }
 
@@ -57,7 +60,7 @@ BOOL CALLBACK CountVisible(HWND wnd, LPARAM lp) {
 }
 }  // namespace
 
-cEXERUN::cEXERUN(const std::string& arguments) {
+cEXERUN::cEXERUN(const std::string& arguments, const AnsiString& exe, const AnsiString& currentFolder) {
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE write = nullptr;
   if (!CreatePipe(&read, &write, &sa, 0)) return;
@@ -67,8 +70,12 @@ cEXERUN::cEXERUN(const std::string& arguments) {
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdOutput = write;
   si.hStdError = write;
-  std::wstring cmd = AnsiToWide("\"" + ExeDir() + "\\rondex-install.exe\" " + arguments);
-  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) pi = {};
+  const std::wstring program = AnsiToWide(exe.empty() ? ExeDir() + "\\rondex-install.exe" : exe);
+  std::wstring cmd = L"\"" + program + L"\" " + AnsiToWide(arguments);
+  const std::wstring folder = AnsiToWide(currentFolder);
+  if (!CreateProcessW(program.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &si, &pi))
+    pi = {};
   CloseHandle(write);
   reader = std::thread([this] {
     char buffer[4096];
@@ -104,6 +111,8 @@ sRUN cEXERUN::Finish(DWORD timeoutMs) {
   return run;
 }
 
-sRUN RunExe(const std::string& arguments) { return cEXERUN(arguments).Finish(); }
+sRUN RunExe(const std::string& arguments, const AnsiString& exe, const AnsiString& currentFolder) {
+  return cEXERUN(arguments, exe, currentFolder).Finish();
+}
 
 }  // namespace rxtest

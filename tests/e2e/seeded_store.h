@@ -31,7 +31,9 @@ struct SeededStore {
 struct Installer {
   PROCESS_INFORMATION pi = {};
   std::unique_ptr<cWINDOWDRIVER> driver;
-  Installer();
+  // The build's exe, or a copy of it elsewhere; in the test's current
+  // folder, or the one given.
+  explicit Installer(const AnsiString& exe = "", const AnsiString& currentFolder = "");
   ~Installer();
   // Every message box until none comes for a while, each answered OK.
   std::vector<AnsiString> AnswerBoxes(size_t expected, DWORD waitMs = 30000);
@@ -46,8 +48,9 @@ struct sRUN {
 
 class cEXERUN {
  public:
-  // Starts the exe with the arguments.
-  explicit cEXERUN(const std::string& arguments);
+  // Starts the exe with the arguments: the build's own, or a copy of it
+  // elsewhere; in the test's current folder, or the one given.
+  explicit cEXERUN(const std::string& arguments, const AnsiString& exe = "", const AnsiString& currentFolder = "");
   // Ends a run still going.
   ~cEXERUN();
   cEXERUN(const cEXERUN&) = delete;
@@ -68,6 +71,6 @@ class cEXERUN {
 };
 
 // Runs the exe with the arguments to its end.
-sRUN RunExe(const std::string& arguments);
+sRUN RunExe(const std::string& arguments, const AnsiString& exe = "", const AnsiString& currentFolder = "");
 
 }  // namespace rxtest
