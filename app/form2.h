@@ -83,12 +83,14 @@ class TForm2 : public TForm {
   bool PhpUnpackedUnchecked = false;
   // The port of the Nerivox echo service on the back office.
   int NerivoxPort = 20104;
-  // Time-outs of the echo check, in milliseconds; a test shortens them.
+  // Time-outs of the echo check, in milliseconds, each the total of its phase
+  // however slowly the bytes come; a test shortens them.
   // A back office on the store's network connects at once; ten seconds allow for a slow link.
   static constexpr int kNerivoxConnectTimeoutMs = 10000;
   // The request is a few bytes; ten seconds to send them mean the back office is not taking them.
   static constexpr int kNerivoxSendTimeoutMs = 10000;
-  // The echo answers at once; a back office that stays silent longer is frozen and must not freeze the window.
+  // The echo answers at once; a back office whose answer, from the request to its last byte, takes
+  // longer is frozen or choked and must not hold the window.
   static constexpr int kNerivoxReceiveTimeoutMs = 30000;
   int NerivoxConnectTimeoutMs = kNerivoxConnectTimeoutMs;
   int NerivoxSendTimeoutMs = kNerivoxSendTimeoutMs;

@@ -1,8 +1,12 @@
 #include "support/internet.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "support/text_convert.h"
@@ -16,6 +20,95 @@ std::string ReadWholeFile(const AnsiString& path) {
 }
 
 }  // namespace
+
+// WinINet's time-outs hold for one socket operation each, so a server that
+// sends a byte a little sooner than each would run out keeps a call going as
+// long as it likes; and under Wine a synchronous InternetReadFile waits until
+// it has every byte it was asked for. The exchange therefore keeps one
+// deadline per phase (connecting, sending, the answer), moved on by WinINet's
+// status callbacks, and ends there in two ways:
+//  - ReadChunks asks what has come (InternetQueryDataAvailable returns once
+//    a byte is there) and reads only that, looking at the deadline in
+//    between, so a trickling answer ends at its first byte past the deadline;
+//  - this object's thread closes the request handle at the deadline. Windows
+//    documents that closing a handle from another thread cancels the call
+//    blocked on it, so there a server that stops sending is let go at the
+//    deadline too. Wine frees a handle only when its last call returns: there
+//    the blocked call ends at the socket time-out of its phase (ApplyTimeouts).
+// Changing INTERNET_OPTION_RECEIVE_TIMEOUT between reads does not help: Wine
+// gives it to the socket only when the connection opens.
+//
+// The deadlines run on GetTickCount, not on the table's clock: this thread
+// waits in real time, and a test that holds the table's clock still must not
+// hold an exchange open.
+class iCINTERNET::cWATCHDOG {
+ public:
+  enum ePHASE { kConnecting, kSending, kAnswering };
+
+  explicit cWATCHDOG(HINTERNET handle) : handle_(handle), thread_([this] { Run(); }) {}
+  ~cWATCHDOG() { Stop(); }
+  cWATCHDOG(const cWATCHDOG&) = delete;
+  cWATCHDOG& operator=(const cWATCHDOG&) = delete;
+
+  // Starts a later phase, with its total (0: none) from now. An earlier or
+  // the same phase changes nothing (a redirect sends again, but the answer's
+  // total runs from the first request), nor does anything after the deadline
+  // passed: a phase that overran ends the exchange.
+  void Enter(ePHASE phase, DWORD limitMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (phase <= phase_ || PastDeadline()) return;
+    phase_ = phase;
+    started_ = GetTickCount();
+    limitMs_ = limitMs;
+    wake_.notify_all();
+  }
+  bool Expired() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return PastDeadline();
+  }
+  // Ends the thread; says whether it closed the handle.
+  bool Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      wake_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    return closed_;
+  }
+
+ private:
+  bool PastDeadline() const { return closed_ || (limitMs_ && GetTickCount() - started_ >= limitMs_); }
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+      if (!limitMs_) {
+        wake_.wait(lock);
+        continue;
+      }
+      const DWORD elapsed = GetTickCount() - started_;
+      if (elapsed < limitMs_) {
+        wake_.wait_for(lock, std::chrono::milliseconds(limitMs_ - elapsed));
+        continue;
+      }
+      closed_ = true;
+      // Not under the lock: the call being cancelled may be in a status callback that wants it.
+      lock.unlock();
+      InternetCloseHandle(handle_);
+      return;
+    }
+  }
+
+  const HINTERNET handle_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  bool closed_ = false;
+  int phase_ = -1;
+  DWORD started_ = 0;
+  DWORD limitMs_ = 0;
+  std::thread thread_;  // last: it starts once the members it reads are there
+};
 
 AnsiString UrlEncode(const AnsiString& value) {
   AnsiString out;
@@ -58,23 +151,52 @@ iCINTERNET::iCINTERNET() {
     errorText = StrFormat("InternetOpen error %u", static_cast<unsigned>(lastError));
     return;
   }
+  // Every handle made under this one reports its progress with this object as context.
+  if (InternetSetStatusCallbackA(internetHandle, &iCINTERNET::OnStatus) == INTERNET_INVALID_STATUS_CALLBACK) {
+    lastError = static_cast<int>(GetLastError());
+    errorText = StrFormat("InternetSetStatusCallback error %u", static_cast<unsigned>(lastError));
+    return;
+  }
   isOpen = true;
 }
 
 iCINTERNET::~iCINTERNET() {
-  if (requestHandle) InternetCloseHandle(requestHandle);
+  CloseRequest();
   if (connectHandle) InternetCloseHandle(connectHandle);
   if (internetHandle) InternetCloseHandle(internetHandle);
 }
 
+// Called on the thread of the blocking call for the progress it reports, and
+// on any thread for other news (a handle closing): only the former are read.
+void CALLBACK iCINTERNET::OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
+  if (status != INTERNET_STATUS_SENDING_REQUEST && status != INTERNET_STATUS_REQUEST_SENT) return;
+  auto* self = reinterpret_cast<iCINTERNET*>(context);
+  if (!self || !self->watchdog) return;
+  if (status == INTERNET_STATUS_SENDING_REQUEST) self->watchdog->Enter(cWATCHDOG::kSending, self->timeouts.sendMs);
+  else self->watchdog->Enter(cWATCHDOG::kAnswering, self->timeouts.receiveMs);
+}
+
+bool iCINTERNET::TimedOut() const { return watchdog && watchdog->Expired(); }
+
+// Past the deadline a call fails however the deadline ended it (cancelled,
+// its handle closed, or the socket's own time-out, which Wine reports as
+// 10060 or 12030): all of it is the exchange's time-out.
+int iCINTERNET::LastError() const {
+  const DWORD error = GetLastError();
+  return TimedOut() ? ERROR_INTERNET_TIMEOUT : static_cast<int>(error);
+}
+
 bool iCINTERNET::Fail(const char* what) {
-  lastError = static_cast<int>(GetLastError());
+  lastError = LastError();
   errorText = StrFormat("%s error %u", what, static_cast<unsigned>(lastError));
   return false;
 }
 
 void iCINTERNET::CloseRequest() {
-  if (requestHandle) InternetCloseHandle(requestHandle);
+  // The watchdog is stopped before the handle is touched, and a handle it closed is not closed twice.
+  const bool closed = watchdog && watchdog->Stop();
+  watchdog.reset();
+  if (requestHandle && !closed) InternetCloseHandle(requestHandle);
   requestHandle = nullptr;
 }
 
@@ -110,8 +232,8 @@ bool iCINTERNET::Connect(const char* url, iINETDATA& data, bool& https) {
   parts.dwExtraInfoLength = sizeof data.extra;
   if (!InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
 
-  connectHandle =
-      InternetConnectA(internetHandle, data.host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 1);
+  connectHandle = InternetConnectA(internetHandle, data.host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0,
+                                   reinterpret_cast<DWORD_PTR>(this));
   if (!connectHandle) return Fail("InternetConnect");
   https = SameTextAscii(data.scheme, "https");
   return true;
@@ -151,7 +273,7 @@ bool iCINTERNET::OpenGetUrl(const char* url) {
   if (!InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
   DWORD flags = 0;
   if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags = INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
-  requestHandle = InternetOpenUrlA(internetHandle, url, nullptr, 0, flags, 1);
+  requestHandle = InternetOpenUrlA(internetHandle, url, nullptr, 0, flags, reinterpret_cast<DWORD_PTR>(this));
   if (!requestHandle) return Fail("InternetOpenUrl");
   return StatusIsOk();
 }
@@ -170,12 +292,27 @@ bool iCINTERNET::OpenGetUrlWithTimeouts(const char* url) {
   DWORD flags = INTERNET_FLAG_RELOAD;
   if (https) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
   const AnsiString object = AnsiString(data->path) + data->extra;
-  requestHandle = HttpOpenRequestA(connectHandle, "GET", object.c_str(), nullptr, nullptr, nullptr, flags, 1);
+  requestHandle = HttpOpenRequestA(connectHandle, "GET", object.c_str(), nullptr, nullptr, nullptr, flags,
+                                   reinterpret_cast<DWORD_PTR>(this));
   if (!requestHandle) return Fail("HttpOpenRequest");
   if (!ApplyTimeouts(requestHandle)) return false;
   if (https && !ApplySecurityFlags()) return false;
-  if (!HttpSendRequestA(requestHandle, nullptr, 0, nullptr, 0)) return Fail("HttpSendRequest");
+  std::string none;
+  if (!SendRequest("", none)) return Fail("HttpSendRequest");
   return StatusIsOk();
+}
+
+bool iCINTERNET::SendRequest(const AnsiString& headers, std::string& body) {
+  if (timeouts.any()) {
+    watchdog = std::make_unique<cWATCHDOG>(requestHandle);
+    watchdog->Enter(cWATCHDOG::kConnecting, timeouts.connectMs);
+  }
+  const BOOL sent =
+      HttpSendRequestA(requestHandle, headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),
+                       body.empty() ? nullptr : &body[0], static_cast<DWORD>(body.size()));
+  // Should WinINet not have said the request went out, the answer's total runs from here.
+  if (sent && watchdog) watchdog->Enter(cWATCHDOG::kAnswering, timeouts.receiveMs);
+  return sent;
 }
 
 bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const FormFiles& files) {
@@ -185,15 +322,20 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
   const AnsiString headers = "Content-Type: multipart/form-data; boundary=" + boundary +
                              "\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.0; Trident/5.0; "
                              "BOIE9;ENGB)\r\n";
+  // The time-outs go to every handle, as for a GET (OpenGetUrlWithTimeouts).
+  if (!ApplyTimeouts(internetHandle)) return false;
   auto data = std::make_unique<iINETDATA>();
   *data = iINETDATA{};
   bool https = false;
   if (!Connect(url, *data, https)) return false;
+  if (!ApplyTimeouts(connectHandle)) return false;
   DWORD flags = INTERNET_FLAG_RELOAD;
   if (https)
     flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID;
-  requestHandle = HttpOpenRequestA(connectHandle, "POST", data->path, nullptr, nullptr, nullptr, flags, 1);
+  requestHandle = HttpOpenRequestA(connectHandle, "POST", data->path, nullptr, nullptr, nullptr, flags,
+                                   reinterpret_cast<DWORD_PTR>(this));
   if (!requestHandle) return Fail("HttpOpenRequest");
+  if (!ApplyTimeouts(requestHandle)) return false;
   if (https && !ApplySecurityFlags()) return false;
 
   std::string body;
@@ -203,9 +345,7 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
     errorText = e.what();
     return false;
   }
-  if (!HttpSendRequestA(requestHandle, headers.c_str(), static_cast<DWORD>(headers.size()), &body[0],
-                        static_cast<DWORD>(body.size())))
-    return Fail("HttpSendRequest");
+  if (!SendRequest(headers, body)) return Fail("HttpSendRequest");
   if (!ReadStatus()) return false;
   if (httpStatus == 200) return true;
   lastError = 0;
@@ -216,10 +356,23 @@ bool iCINTERNET::ReadChunks(const std::function<bool(const char*, DWORD)>& take,
   char buffer[1024];
   size_t total = 0;
   while (total < limit) {
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(1023, limit - total));
+    DWORD want = static_cast<DWORD>(std::min<size_t>(1023, limit - total));
+    if (watchdog) {
+      DWORD available = 0;
+      if (!InternetQueryDataAvailable(requestHandle, &available, 0, 0)) {
+        lastError = LastError();
+        return false;
+      }
+      // Nothing more to come is the end, whenever it is seen; more bytes past the deadline are not taken.
+      if (available > 0 && TimedOut()) {
+        lastError = ERROR_INTERNET_TIMEOUT;
+        return false;
+      }
+      if (available > 0) want = std::min(want, available);
+    }
     DWORD got = 0;
     if (!InternetReadFile(requestHandle, buffer, want, &got)) {
-      lastError = static_cast<int>(GetLastError());
+      lastError = LastError();
       return false;
     }
     if (got == 0) return true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "platform/streams.h"
 #include "support/ansi_string.h"
@@ -31,7 +32,10 @@ struct iINETDATA {
   char extra[1024];
 };
 
-// Time-outs of a GET in milliseconds; 0 leaves WinINet's own.
+// Time-outs of an exchange in milliseconds, each the total of its phase:
+// connecting, sending the request, and the whole answer from the moment the
+// request was sent to its last byte read, however slowly it comes. 0 leaves
+// WinINet's own time-out of each socket operation and no total.
 struct iINETTIMEOUTS {
   DWORD connectMs = 0;
   DWORD sendMs = 0;
@@ -60,7 +64,9 @@ class iCINTERNET {
   bool isOpen = false;
   bool ignoreCaCheck = false;
   bool ignoreRevocation = false;
-  // Honoured by OpenGetUrl, not by OpenPostUrl; all 0 unless a caller sets them.
+  // Honoured by OpenGetUrl, OpenPostUrl and the ReadData that follows them;
+  // all 0 unless a caller sets them. An exchange that overruns one fails
+  // with lastError ERROR_INTERNET_TIMEOUT.
   iINETTIMEOUTS timeouts;
   int lastError = 0;
   int httpStatus = 0;
@@ -69,6 +75,13 @@ class iCINTERNET {
   std::function<void(int totalBytes)> onProgress;
 
  private:
+  class cWATCHDOG;
+  // The deadline of the exchange in progress, while timeouts are set.
+  std::unique_ptr<cWATCHDOG> watchdog;
+  static void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength);
+  bool TimedOut() const;
+  // The last error, or ERROR_INTERNET_TIMEOUT once the exchange is past its deadline.
+  int LastError() const;
   bool Fail(const char* what);
   bool ReadStatus();
   // Reads the status; any but 200 fails with lastError -1 and the status in errorText.
@@ -80,8 +93,11 @@ class iCINTERNET {
   bool ApplySecurityFlags();
   bool ApplyTimeouts(HINTERNET handle);
   bool OpenGetUrlWithTimeouts(const char* url);
+  // HttpSendRequest on requestHandle, under a watchdog when timeouts are set.
+  bool SendRequest(const AnsiString& headers, std::string& body);
   // Reads the answer chunk by chunk until its end or until limit bytes have
-  // come; take says whether to go on.
+  // come; take says whether to go on. Under a watchdog, reads only what has
+  // come and fails once the answer is past its deadline.
   bool ReadChunks(const std::function<bool(const char*, DWORD)>& take, size_t limit = SIZE_MAX);
 };
 

@@ -110,12 +110,26 @@ TEST(CheckNerivox, ABackOfficeThatTakesTheConnectionAndNeverAnswersTimesOut) {
   f.form.NerivoxReceiveTimeoutMs = 2000;
   f.form.EditIP.SetText("127.0.0.1");
   f.form.Fields = f.form.FieldsOfWindow();
-  const std::vector<AnsiString> shown = f.run([&] { f.form.CheckNerivox(); });
-  // Windows says ERROR_INTERNET_TIMEOUT; Wine says ERROR_INTERNET_CONNECTION_ABORTED.
-  const std::vector<AnsiString> onWindows = {AnsiString("OpenGetUrl() error 12002") + kLink};
-  const std::vector<AnsiString> onWine = {AnsiString("OpenGetUrl() error 12030") + kLink};
-  EXPECT_TRUE(shown == onWindows || shown == onWine) << (shown.empty() ? AnsiString("nothing shown") : shown[0]);
+  // ERROR_INTERNET_TIMEOUT, also where the socket's own time-out ended the wait (Wine says 12030).
+  EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }),
+            std::vector<AnsiString>{AnsiString("OpenGetUrl() error 12002") + kLink});
   EXPECT_EQ(server.requests(), 1);
+}
+
+// At the check's own figures: WinINet's receive time-out of 30 s holds for
+// each wait, and a byte a second never lets one run out.
+TEST(CheckNerivox, AnAnswerTricklingPastThirtySecondsFailsTheCheck) {
+  Franchise f;
+  cLOOPBACKHTTP server;
+  // Accepted when whole, and 40 s long at a byte a second.
+  server.setBody("NerivoxPro v.3.0.0.0" + std::string(20, '.'));
+  server.setTrickleMs(1000);
+  f.form.NerivoxPort = server.port();
+  f.form.EditIP.SetText("127.0.0.1");
+  f.form.Fields = f.form.FieldsOfWindow();
+  const DWORD started = GetTickCount();
+  EXPECT_EQ(f.run([&] { f.form.CheckNerivox(); }), std::vector<AnsiString>{"ReadData() error 12002"});
+  EXPECT_LT(GetTickCount() - started, 31000u);
 }
 
 TEST(CheckNerivox, AnAnswerWithoutEndIsCutAfter64KB) {

@@ -127,6 +127,11 @@ void cLOOPBACKHTTP::setEndless(bool endless) {
   endless_ = endless;
 }
 
+void cLOOPBACKHTTP::setTrickleMs(int trickleMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  trickleMs_ = trickleMs;
+}
+
 std::string cLOOPBACKHTTP::lastRequest() {
   std::lock_guard<std::mutex> lock(mutex_);
   return last_;
@@ -146,7 +151,7 @@ void cLOOPBACKHTTP::Serve() {
     const DWORD receiveTimeout = kReceiveTimeoutMs;
     setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receiveTimeout), sizeof receiveTimeout);
     std::string request = ReadRequest(client);
-    int status, stallMs;
+    int status, stallMs, trickleMs;
     std::string body;
     bool closeEarly, silent, endless;
     {
@@ -158,6 +163,7 @@ void cLOOPBACKHTTP::Serve() {
       stallMs = stallMs_;
       silent = silent_;
       endless = endless_;
+      trickleMs = trickleMs_;
     }
     ++requests_;
     if (silent) {
@@ -174,15 +180,25 @@ void cLOOPBACKHTTP::Serve() {
     const char* reason = status == 200 ? "OK" : status == 404 ? "Not Found" : "Error";
     std::string answer = "HTTP/1.1 " + std::to_string(status) + " " + reason +
                          "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
-    answer += closeEarly ? body.substr(0, body.size() / 2) : body;
+    if (trickleMs <= 0) answer += closeEarly ? body.substr(0, body.size() / 2) : body;
     size_t sent = 0;
     while (sent < answer.size()) {
       int n = send(client, answer.data() + sent, static_cast<int>(answer.size() - sent), 0);
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
     }
+    if (trickleMs > 0 && sent == answer.size()) Trickle(client, body, trickleMs);
     shutdown(client, SD_SEND);
     closesocket(client);
+  }
+}
+
+void cLOOPBACKHTTP::Trickle(uintptr_t client, const std::string& body, int stepMs) {
+  const SOCKET s = static_cast<SOCKET>(client);
+  const DWORD step = static_cast<DWORD>(stepMs < kTrickleStepLimitMs ? stepMs : kTrickleStepLimitMs);
+  for (size_t at = 0; at < body.size() && !stop_; ++at) {
+    Sleep(step);
+    if (send(s, body.data() + at, 1, 0) <= 0) return;  // the client has gone
   }
 }
 

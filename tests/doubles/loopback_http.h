@@ -31,6 +31,10 @@ class cLOOPBACKHTTP {
   // Answer 200 with no length and send the body over and over until the
   // client closes (or stops reading) or kEndlessLimitBytes have gone.
   void setEndless(bool endless);
+  // Send the status line and headers at once, then the body one byte every
+  // trickleMs (bounded by kTrickleStepLimitMs), until its end, the client
+  // closes or the server stops; 0 sends it whole.
+  void setTrickleMs(int trickleMs);
 
   // How long the server waits for a client's request before it answers what it has.
   static constexpr int kReceiveTimeoutMs = 2000;
@@ -39,6 +43,7 @@ class cLOOPBACKHTTP {
   // so that only a client that reads on gets to its end.
   static constexpr int kSilentLimitMs = 120000;
   static constexpr size_t kEndlessLimitBytes = 64 * 1024 * 1024;
+  static constexpr int kTrickleStepLimitMs = 5000;
 
   // The raw bytes of the last request (headers and body).
   std::string lastRequest();
@@ -53,6 +58,7 @@ class cLOOPBACKHTTP {
   void Serve();
   void HoldSilently(uintptr_t client);
   void SendEndlessly(uintptr_t client, const std::string& body);
+  void Trickle(uintptr_t client, const std::string& body, int stepMs);
   uintptr_t listener_;  // the listening socket
   int port_ = 0;
   std::atomic<bool> stop_{false};
@@ -65,6 +71,7 @@ class cLOOPBACKHTTP {
   int stallMs_ = 0;
   bool silent_ = false;
   bool endless_ = false;
+  int trickleMs_ = 0;
   std::string last_;
   std::thread thread_;
 };

@@ -147,6 +147,49 @@ TEST(HttpPost, TheFormIsSentAsWrittenAndAnsweredStatusesCount) {
   EXPECT_EQ(http.errorText, "Cannot open file \"" + (dir / "no such file") + "\"");
 }
 
+// The time-outs are totals of their phases, for a POST as for a GET: an
+// answer that comes later than the connect and send totals but within its
+// own is read whole (its total starts once the request went out), one that
+// trickles past it fails, and a server that never answers is let go.
+TEST(HttpTimeouts, EachPhaseIsATotalForGetAndPost) {
+  const iINETTIMEOUTS timeouts = {300, 300, 2500};
+  const struct {
+    const char* server;
+    std::string body;
+    int stallMs;
+    int trickleMs;
+    bool silent;
+    bool ok;
+  } cases[] = {
+      {"answering after 0.6 s, trickling 0.9 s", "ech", 600, 300, false, true},
+      {"trickling 6 s", std::string(20, 'e'), 0, 300, false, false},
+      {"silent", "", 0, 0, true, false},
+  };
+  for (const bool post : {false, true}) {
+    for (const auto& c : cases) {
+      cLOOPBACKHTTP server;
+      server.setBody(c.body);
+      server.setStallMs(c.stallMs);
+      server.setTrickleMs(c.trickleMs);
+      server.setSilent(c.silent);
+      iCINTERNET http;
+      http.timeouts = timeouts;
+      const DWORD started = GetTickCount();
+      AnsiString body;
+      const bool ok = (post ? http.OpenPostUrl(server.url("/up").c_str(), {{"a", "1"}}, {})
+                            : http.OpenGetUrl(server.url().c_str())) &&
+                      http.ReadData(body);
+      const DWORD elapsed = GetTickCount() - started;
+      const std::string what = std::string(post ? "POST, " : "GET, ") + c.server;
+      EXPECT_EQ(ok, c.ok) << what << ": " << http.errorText << " " << http.lastError;
+      if (c.ok) EXPECT_EQ(body, c.body) << what;
+      else EXPECT_EQ(http.lastError, 12002) << what;  // ERROR_INTERNET_TIMEOUT
+      // The trickle would take 6 s, the silent server holds on for two minutes.
+      EXPECT_LT(elapsed, 5000u) << what;
+    }
+  }
+}
+
 TEST(LoopbackServer, ASilentClientDoesNotKeepTheNextOneWaiting) {
   cLOOPBACKHTTP server;
   server.setBody("here");
