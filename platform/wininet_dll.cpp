@@ -15,6 +15,8 @@ const sWININETDLL& WinInetDll() {
     RX_BIND(InternetQueryOptionA);
     RX_BIND(InternetSetOptionA);
     RX_BIND(InternetReadFile);
+    RX_BIND(InternetQueryDataAvailable);
+    RX_BIND(InternetSetStatusCallbackA);
     RX_BIND(InternetCloseHandle);
     RX_BIND(HttpOpenRequestA);
     RX_BIND(HttpSendRequestA);
@@ -22,7 +24,8 @@ const sWININETDLL& WinInetDll() {
 #undef RX_BIND
     f.loaded = f.InternetAttemptConnect && f.InternetOpenA && f.InternetConnectA && f.InternetCrackUrlA &&
                f.InternetOpenUrlA && f.InternetQueryOptionA && f.InternetSetOptionA && f.InternetReadFile &&
-               f.InternetCloseHandle && f.HttpOpenRequestA && f.HttpSendRequestA && f.HttpQueryInfoA;
+               f.InternetQueryDataAvailable && f.InternetSetStatusCallbackA && f.InternetCloseHandle &&
+               f.HttpOpenRequestA && f.HttpSendRequestA && f.HttpQueryInfoA;
     f.error = !library.Loaded() ? library.Error() : f.loaded ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND;
     return f;
   }();

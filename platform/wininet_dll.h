@@ -13,6 +13,8 @@ struct sWININETDLL {
   decltype(&::InternetQueryOptionA) InternetQueryOptionA = nullptr;
   decltype(&::InternetSetOptionA) InternetSetOptionA = nullptr;
   decltype(&::InternetReadFile) InternetReadFile = nullptr;
+  decltype(&::InternetQueryDataAvailable) InternetQueryDataAvailable = nullptr;
+  decltype(&::InternetSetStatusCallbackA) InternetSetStatusCallbackA = nullptr;
   decltype(&::InternetCloseHandle) InternetCloseHandle = nullptr;
   decltype(&::HttpOpenRequestA) HttpOpenRequestA = nullptr;
   decltype(&::HttpSendRequestA) HttpSendRequestA = nullptr;

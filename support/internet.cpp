@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/wininet_dll.h"
 #include "support/text_convert.h"
 
 namespace {
@@ -94,7 +95,7 @@ class iCINTERNET::cWATCHDOG {
       closed_ = true;
       // Not under the lock: the call being cancelled may be in a status callback that wants it.
       lock.unlock();
-      InternetCloseHandle(handle_);
+      WinInetDll().InternetCloseHandle(handle_);
       return;
     }
   }
@@ -140,19 +141,25 @@ std::string MultipartBody(const AnsiString& boundary, const FormFields& fields, 
 }
 
 iCINTERNET::iCINTERNET() {
-  if (InternetAttemptConnect(0) != ERROR_SUCCESS) {
+  if (!WinInetDll().loaded) {
+    lastError = static_cast<int>(WinInetDll().error);
+    errorText = StrFormat("wininet.dll error %u", static_cast<unsigned>(lastError));
+    return;
+  }
+  if (WinInetDll().InternetAttemptConnect(0) != ERROR_SUCCESS) {
     lastError = static_cast<int>(GetLastError());
     errorText = StrFormat("InternetAttemptConnect error %u", static_cast<unsigned>(lastError));
     return;
   }
-  internetHandle = InternetOpenA("Corvanel", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  internetHandle = WinInetDll().InternetOpenA("Corvanel", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!internetHandle) {
     lastError = static_cast<int>(GetLastError());
     errorText = StrFormat("InternetOpen error %u", static_cast<unsigned>(lastError));
     return;
   }
   // Every handle made under this one reports its progress with this object as context.
-  if (InternetSetStatusCallbackA(internetHandle, &iCINTERNET::OnStatus) == INTERNET_INVALID_STATUS_CALLBACK) {
+  if (WinInetDll().InternetSetStatusCallbackA(internetHandle, &iCINTERNET::OnStatus) ==
+      INTERNET_INVALID_STATUS_CALLBACK) {
     lastError = static_cast<int>(GetLastError());
     errorText = StrFormat("InternetSetStatusCallback error %u", static_cast<unsigned>(lastError));
     return;
@@ -162,8 +169,8 @@ iCINTERNET::iCINTERNET() {
 
 iCINTERNET::~iCINTERNET() {
   CloseRequest();
-  if (connectHandle) InternetCloseHandle(connectHandle);
-  if (internetHandle) InternetCloseHandle(internetHandle);
+  if (connectHandle) WinInetDll().InternetCloseHandle(connectHandle);
+  if (internetHandle) WinInetDll().InternetCloseHandle(internetHandle);
 }
 
 // Called on the thread of the blocking call for the progress it reports, and
@@ -196,13 +203,14 @@ void iCINTERNET::CloseRequest() {
   // The watchdog is stopped before the handle is touched, and a handle it closed is not closed twice.
   const bool closed = watchdog && watchdog->Stop();
   watchdog.reset();
-  if (requestHandle && !closed) InternetCloseHandle(requestHandle);
+  if (requestHandle && !closed) WinInetDll().InternetCloseHandle(requestHandle);
   requestHandle = nullptr;
 }
 
 bool iCINTERNET::ReadStatus() {
   DWORD status = 0, size = sizeof status;
-  if (!HttpQueryInfoA(requestHandle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr))
+  if (!WinInetDll().HttpQueryInfoA(requestHandle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                                   nullptr))
     return Fail("HttpQueryInfo");
   httpStatus = static_cast<int>(status);
   return true;
@@ -218,7 +226,7 @@ bool iCINTERNET::StatusIsOk() {
 
 bool iCINTERNET::Connect(const char* url, iINETDATA& data, bool& https) {
   CloseRequest();
-  if (connectHandle) InternetCloseHandle(connectHandle);
+  if (connectHandle) WinInetDll().InternetCloseHandle(connectHandle);
   connectHandle = nullptr;
   URL_COMPONENTSA parts = {};
   parts.dwStructSize = sizeof parts;
@@ -230,10 +238,10 @@ bool iCINTERNET::Connect(const char* url, iINETDATA& data, bool& https) {
   parts.dwUrlPathLength = sizeof data.path;
   parts.lpszExtraInfo = data.extra;
   parts.dwExtraInfoLength = sizeof data.extra;
-  if (!InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
+  if (!WinInetDll().InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
 
-  connectHandle = InternetConnectA(internetHandle, data.host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0,
-                                   reinterpret_cast<DWORD_PTR>(this));
+  connectHandle = WinInetDll().InternetConnectA(internetHandle, data.host, parts.nPort, nullptr, nullptr,
+                                                INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(this));
   if (!connectHandle) return Fail("InternetConnect");
   https = SameTextAscii(data.scheme, "https");
   return true;
@@ -242,12 +250,12 @@ bool iCINTERNET::Connect(const char* url, iINETDATA& data, bool& https) {
 bool iCINTERNET::ApplySecurityFlags() {
   if (!ignoreCaCheck && !ignoreRevocation) return true;
   DWORD security = 0, size = sizeof security;
-  if (!InternetQueryOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, &size))
+  if (!WinInetDll().InternetQueryOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, &size))
     return Fail("InternetQueryOption");
   if (ignoreCaCheck) security |= 0x100;
   if (ignoreRevocation) security |= 0x80;
   security |= 0x10000 | 0x200;
-  if (!InternetSetOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, sizeof security))
+  if (!WinInetDll().InternetSetOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, sizeof security))
     return Fail("InternetSetOption");
   return true;
 }
@@ -260,20 +268,23 @@ bool iCINTERNET::ApplyTimeouts(HINTERNET handle) {
   };
   for (auto [option, ms] : options) {
     if (ms == 0) continue;
-    if (!InternetSetOptionA(handle, option, &ms, sizeof ms)) return Fail("InternetSetOption");
+    if (!WinInetDll().InternetSetOptionA(handle, option, &ms, sizeof ms)) return Fail("InternetSetOption");
   }
   return true;
 }
 
 bool iCINTERNET::OpenGetUrl(const char* url) {
+  // Nothing of WinINet is there to call when the object could not open.
+  if (!isOpen) return false;
   if (timeouts.any()) return OpenGetUrlWithTimeouts(url);
   CloseRequest();
   URL_COMPONENTSA parts = {};
   parts.dwStructSize = sizeof parts;
-  if (!InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
+  if (!WinInetDll().InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
   DWORD flags = 0;
   if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags = INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
-  requestHandle = InternetOpenUrlA(internetHandle, url, nullptr, 0, flags, reinterpret_cast<DWORD_PTR>(this));
+  requestHandle =
+      WinInetDll().InternetOpenUrlA(internetHandle, url, nullptr, 0, flags, reinterpret_cast<DWORD_PTR>(this));
   if (!requestHandle) return Fail("InternetOpenUrl");
   return StatusIsOk();
 }
@@ -292,8 +303,8 @@ bool iCINTERNET::OpenGetUrlWithTimeouts(const char* url) {
   DWORD flags = INTERNET_FLAG_RELOAD;
   if (https) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
   const AnsiString object = AnsiString(data->path) + data->extra;
-  requestHandle = HttpOpenRequestA(connectHandle, "GET", object.c_str(), nullptr, nullptr, nullptr, flags,
-                                   reinterpret_cast<DWORD_PTR>(this));
+  requestHandle = WinInetDll().HttpOpenRequestA(connectHandle, "GET", object.c_str(), nullptr, nullptr, nullptr, flags,
+                                                reinterpret_cast<DWORD_PTR>(this));
   if (!requestHandle) return Fail("HttpOpenRequest");
   if (!ApplyTimeouts(requestHandle)) return false;
   if (https && !ApplySecurityFlags()) return false;
@@ -307,15 +318,16 @@ bool iCINTERNET::SendRequest(const AnsiString& headers, std::string& body) {
     watchdog = std::make_unique<cWATCHDOG>(requestHandle);
     watchdog->Enter(cWATCHDOG::kConnecting, timeouts.connectMs);
   }
-  const BOOL sent =
-      HttpSendRequestA(requestHandle, headers.empty() ? nullptr : headers.c_str(), static_cast<DWORD>(headers.size()),
-                       body.empty() ? nullptr : &body[0], static_cast<DWORD>(body.size()));
+  const BOOL sent = WinInetDll().HttpSendRequestA(requestHandle, headers.empty() ? nullptr : headers.c_str(),
+                                                  static_cast<DWORD>(headers.size()), body.empty() ? nullptr : &body[0],
+                                                  static_cast<DWORD>(body.size()));
   // Should WinINet not have said the request went out, the answer's total runs from here.
   if (sent && watchdog) watchdog->Enter(cWATCHDOG::kAnswering, timeouts.receiveMs);
   return sent;
 }
 
 bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const FormFiles& files) {
+  if (!isOpen) return false;
   const DWORD tick = GetTickCount();
   const AnsiString boundary =
       "---------------" + StrFormat("%lx%lx", static_cast<unsigned long>(tick), static_cast<unsigned long>(tick));
@@ -332,8 +344,8 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
   DWORD flags = INTERNET_FLAG_RELOAD;
   if (https)
     flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID;
-  requestHandle = HttpOpenRequestA(connectHandle, "POST", data->path, nullptr, nullptr, nullptr, flags,
-                                   reinterpret_cast<DWORD_PTR>(this));
+  requestHandle = WinInetDll().HttpOpenRequestA(connectHandle, "POST", data->path, nullptr, nullptr, nullptr, flags,
+                                                reinterpret_cast<DWORD_PTR>(this));
   if (!requestHandle) return Fail("HttpOpenRequest");
   if (!ApplyTimeouts(requestHandle)) return false;
   if (https && !ApplySecurityFlags()) return false;
@@ -353,13 +365,14 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
 }
 
 bool iCINTERNET::ReadChunks(const std::function<bool(const char*, DWORD)>& take, size_t limit) {
+  if (!requestHandle) return false;
   char buffer[1024];
   size_t total = 0;
   while (total < limit) {
     DWORD want = static_cast<DWORD>(std::min<size_t>(1023, limit - total));
     if (watchdog) {
       DWORD available = 0;
-      if (!InternetQueryDataAvailable(requestHandle, &available, 0, 0)) {
+      if (!WinInetDll().InternetQueryDataAvailable(requestHandle, &available, 0, 0)) {
         lastError = LastError();
         return false;
       }
@@ -371,7 +384,7 @@ bool iCINTERNET::ReadChunks(const std::function<bool(const char*, DWORD)>& take,
       if (available > 0) want = std::min(want, available);
     }
     DWORD got = 0;
-    if (!InternetReadFile(requestHandle, buffer, want, &got)) {
+    if (!WinInetDll().InternetReadFile(requestHandle, buffer, want, &got)) {
       lastError = LastError();
       return false;
     }
