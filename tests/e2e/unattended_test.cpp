@@ -63,13 +63,14 @@ TEST(Unattended, EachWorkflowShowsWhatTheWindowShowsAndDoesWhatItDoes) {
        1,
        {exists, phpOk, "Nerivox OK:v.2.0.4.6", "LoadLibrary() failed, error 126", "Preparation finished!",
         "Updates finished. Need restart Marvolen!"}},
+      // No back office at 127.0.0.4. (The window's refusal of an address
+      // with three parts has no unattended twin: /ip: takes only an address.)
       {"FRA-PREPARE",
        IDC_BUTTONFRAPRE,
        "77",
-       "127.0.0",
+       "127.0.0.4",
        1,
-       {exists, phpOk, "OpenGetUrl() error *", "LoadLibrary() failed, error 126",
-        "Δεν συμπληρώσσατε (σωστά) την Backoffice IP!"}},
+       {exists, phpOk, "OpenGetUrl() error *", "LoadLibrary() failed, error 126", "Preparation finished!"}},
       {"MYF", IDC_BUTTON1, nullptr, nullptr, 1, {"Δεν υπάρχει το αρχείο: MyData_Script.sql"}},
   };
   cLOOPBACKHTTP backOffice(20104);
@@ -126,7 +127,15 @@ TEST(Unattended, ABadCommandLineTouchesNothing) {
   SeededStore store;
   const AnsiString report = store.dir / "report.json";
   const std::string bad[] = {
-      "/run:XYZ", "/store:12", "/bogus /run:QM", "/run:QM /store:12\\\"3", "/run", "/run:QM word", "/run:QM /run:MYF",
+      "/run:XYZ",
+      "/store:12",
+      "/bogus /run:QM",
+      "/run:QM /store:12\\\"3",
+      "/run",
+      "/run:QM word",
+      "/run:QM /run:MYF",
+      "/run:FRA-PREPARE /ip:127.0.0",
+      "/run:FRA-SETUP /ip:127.0.0.71:20999/other?",
   };
   for (const std::string& arguments : bad) {
     const sRUN run = RunExe(arguments + " /report:\"" + report + "\"");
