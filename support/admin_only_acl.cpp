@@ -21,18 +21,6 @@ cSDDLDESCRIPTOR::~cSDDLDESCRIPTOR() {
 
 namespace {
 
-// Memory that a security call allocated with LocalAlloc.
-template <typename T>
-struct cLOCALMEMORY {
-  T value = nullptr;
-  cLOCALMEMORY() = default;
-  ~cLOCALMEMORY() {
-    if (value) LocalFree(value);
-  }
-  cLOCALMEMORY(const cLOCALMEMORY&) = delete;
-  cLOCALMEMORY& operator=(const cLOCALMEMORY&) = delete;
-};
-
 struct cSTRINGSID : cLOCALMEMORY<PSID> {
   explicit cSTRINGSID(const wchar_t* text) {
     if (!ConvertStringSidToSidW(text, &value)) value = nullptr;

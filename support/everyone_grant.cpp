@@ -2,23 +2,10 @@
 
 #include <aclapi.h>
 
+#include "support/admin_only_acl.h"
 #include "support/run_exe.h"
 
 namespace {
-
-struct cLOCALACL {
-  PACL value = nullptr;
-  ~cLOCALACL() {
-    if (value) LocalFree(value);
-  }
-};
-
-struct cLOCALDESCRIPTOR {
-  PSECURITY_DESCRIPTOR value = nullptr;
-  ~cLOCALDESCRIPTOR() {
-    if (value) LocalFree(value);
-  }
-};
 
 struct cWORLDSID {
   PSID value = nullptr;
@@ -48,7 +35,7 @@ sGRANT GrantEveryoneFullControl(const std::wstring& folder, const cSYSTEMFOLDERS
   if (systemFolders.Holds(resolved)) return {eGRANT::kSystemFolder, ERROR_SUCCESS, resolved};
 
   PACL current = nullptr;
-  cLOCALDESCRIPTOR descriptor;
+  cLOCALMEMORY<PSECURITY_DESCRIPTOR> descriptor;
   DWORD code = GetSecurityInfo(h, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &current, nullptr,
                                &descriptor.value);
   if (code != ERROR_SUCCESS) return Failed(code, resolved);
@@ -62,7 +49,7 @@ sGRANT GrantEveryoneFullControl(const std::wstring& folder, const cSYSTEMFOLDERS
   entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
   entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
   entry.Trustee.ptstrName = static_cast<LPWSTR>(everyone.value);
-  cLOCALACL updated;
+  cLOCALMEMORY<PACL> updated;
   code = SetEntriesInAclW(1, &entry, current, &updated.value);
   if (code != ERROR_SUCCESS) return Failed(code, resolved);
   code = SetSecurityInfo(h, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, updated.value, nullptr);
