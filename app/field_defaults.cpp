@@ -1,10 +1,10 @@
 #include "app/field_defaults.h"
 
 #include "environment/idriver_srv.h"
-#include "paramstore/ansi_str_split.h"
 #include "paramstore/param_store.h"
 #include "platform/registry.h"
 #include "support/file_utils.h"
+#include "text/ansi_str_split.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // unattended run takes the same for whatever its command line leaves out.
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class cENVIRON;
 

@@ -10,8 +10,11 @@
 //   worker thread, which owns Fields, record and stepOutcome until the
 //   workflow has ended; it touches no control and asks the window's thread
 //   for every box (and waits for its answer).
-// - statusText is shared, under statusLock; stopRequested and sessionEnding
-//   are atomic. The environment and the logbook are the suite's, used as the
+// - statusText and runningStep are shared, under statusLock; stopRequested
+//   and sessionEnding are atomic. A box the worker asks for is an
+//   sBOXREQUEST handed to the window's thread (SendNotifyMessage) and
+//   answered through its event; pendingBox and the serials are the window
+//   thread's alone. The environment and the logbook are the suite's, used as the
 //   suite's programs use them: the parameter file is opened anew by each step.
 #include <atomic>
 #include <functional>

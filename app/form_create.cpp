@@ -1,12 +1,12 @@
 // Filling the window at start-up, and the two small handlers.
-#include "app/form2.h"
 #include "app/field_defaults.h"
+#include "app/form2.h"
 #include "environment/idriver_srv.h"
-#include "paramstore/ansi_str_split.h"
 #include "paramstore/param_store.h"
 #include "platform/registry.h"
 #include "storage/sqlite3_db.h"
 #include "support/message_box.h"
+#include "text/ansi_str_split.h"
 
 void TForm2::FormCreate() {
   try {

@@ -2,11 +2,11 @@
 // office over HTTP and the local Dolvane service through its client library.
 #include "app/form2.h"
 #include "environment/idriver_srv.h"
-#include "paramstore/ansi_str_split.h"
 #include "support/builtin_texts.h"
 #include "support/internet.h"
 #include "support/message_box.h"
 #include "support/version_compare.h"
+#include "text/ansi_str_split.h"
 
 namespace {
 const char* kCheckLink = "\r\nΕλέγξτε την επικοινωνία με Nerivox!";

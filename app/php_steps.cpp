@@ -7,8 +7,8 @@
 #include "support/message_box.h"
 #include "support/run_exe.h"
 #include "support/staging_folder.h"
-#include "support/text_convert.h"
 #include "support/zip_archive.h"
+#include "text/text_convert.h"
 
 namespace {
 

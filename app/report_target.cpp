@@ -7,7 +7,7 @@
 
 #include "support/file_utils.h"
 #include "support/path_names.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

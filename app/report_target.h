@@ -5,7 +5,7 @@
 // suite, this program or anybody's document, nor go to a device.
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // The places a report may never replace (code page 1253 paths).
 struct sPROTECTEDPLACES {

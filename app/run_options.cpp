@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/archive_checksum.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // Option names and workflow names may be written in any case.
 #include <optional>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 enum class eRUNWORKFLOW { kNone, kQm, kFraPrepare, kFraSetup, kMyF };
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "paramstore/safe_save.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/workflow_record.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct sRUNREPORT {
   AnsiString toolVersion, computer, user;  // code page 1253

@@ -3,9 +3,9 @@
 #include "app/form2.h"
 #include "environment/env_constants.h"
 #include "environment/idriver_srv.h"
-#include "paramstore/ansi_str_split.h"
 #include "paramstore/param_store.h"
 #include "support/message_box.h"
+#include "text/ansi_str_split.h"
 
 bool TForm2::PrepareTaxSetup(bool isParent) {
   cPARAM2 store(Env());

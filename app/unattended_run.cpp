@@ -12,8 +12,8 @@
 #include "platform/module_path.h"
 #include "platform/system_calls.h"
 #include "support/logbook.h"
-#include "support/text_convert.h"
 #include "support/workflow_guard.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The fields a workflow's steps read, taken once when the workflow starts.
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct sWORKFLOWFIELDS {
   AnsiString zip;     // the PHP archive (Edit1)

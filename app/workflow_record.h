@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 enum class eSTEPOUTCOME { kOk, kFailed, kSkipped };
 

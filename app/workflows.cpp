@@ -10,7 +10,7 @@
 #include "support/auto_lock.h"
 #include "support/logbook.h"
 #include "support/message_box.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 // Posted by the worker when its workflow has ended.

@@ -15,7 +15,7 @@
 #include "storage/catalog_schema.h"
 #include "storage/sqlite3_db.h"
 #include "storage/sqlite_backend.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

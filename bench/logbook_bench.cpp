@@ -14,7 +14,7 @@
 
 #include "platform/critical_section.h"
 #include "support/logbook.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "environment/idriver_srv.h"
 #include "paramstore/param_store.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "support/run_exe.h"
 #include "support/sha256.h"
 #include "support/staging_folder.h"
-#include "support/text_convert.h"
 #include "support/zip_archive.h"
 #include "tests/common/zip_builder.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "app/control_ids.h"
 #include "bench/php_like_items.h"
 #include "support/file_utils.h"
-#include "support/text_convert.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"
 #include "tests/doubles/loopback_http.h"
 #include "tests/doubles/window_driver.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

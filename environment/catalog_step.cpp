@@ -9,9 +9,9 @@
 #include "environment/idriver_srv.h"
 #include "environment/internal_catalog.h"
 #include "storage/catalog_schema.h"
-#include "paramstore/ansi_str_split.h"
 #include "storage/sqlite3_db.h"
 #include "support/profiler.h"
+#include "text/ansi_str_split.h"
 
 void cENVIRON::makeInternalDbCatalog() {
   cPROFILER profiler("cENVIRON::makeInternalDbCatalog", 0);
@@ -173,7 +173,7 @@ void cENVIRON::Check_NOCASE_attr() {
 }
 
 void cENVIRON::RecoverMainTableLeftover() {
-  cSQLITE3 db("cENVIRON::Check_NOCASE_attr", &DbConnections[0], false, false);
+  cSQLITE3 db("cENVIRON::RecoverMainTableLeftover", &DbConnections[0], false, false);
   NoCaseNameSet tables;
   if (!db.getDatabaseTables(tables) || !tables.count("qmmaiex_save")) return;
   // An older program's conversion renamed qmmaiex and failed to copy it: the

@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // Splits into words: blanks and tabs separate, a double quote opens a quoted
 // word that ends at a quote followed by a blank, a tab or the end. Returns the count.

@@ -2,7 +2,7 @@
 #include "environment/idriver_srv.h"
 #include "environment/record_fields.h"
 #include "environment/section_root.h"
-#include "paramstore/ansi_str_split.h"
+#include "text/ansi_str_split.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct cFIELDOBJ {
   int ObjectId = 0;

@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "support/ansi_string.h"
 #include "support/no_case_compare.h"
+#include "text/ansi_string.h"
 
 struct cMODELINFO {
   bool AutoZ = true;

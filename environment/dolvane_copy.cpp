@@ -2,8 +2,8 @@
 #include "environment/idriver_srv.h"
 #include "support/file_utils.h"
 #include "support/system_texts.h"
-#include "support/text_convert.h"
 #include "support/version_compare.h"
+#include "text/text_convert.h"
 
 namespace {
 bool Unreadable(const AnsiString& version) { return version.empty() || StartsWithNoCase(version, "Undefined"); }

@@ -10,7 +10,7 @@
 #include "support/file_utils.h"
 #include "support/message_box.h"
 #include "support/system_texts.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 bool cENVIRON::EnsureFolder(const AnsiString& path, bool report) {
   if (!CheckForDir(path, report)) return false;

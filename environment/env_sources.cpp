@@ -3,7 +3,7 @@
 
 #include <shlobj.h>
 
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

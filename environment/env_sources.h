@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct sENVSOURCES {
   AnsiString exePath;        // full path of the running executable

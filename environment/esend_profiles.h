@@ -5,8 +5,8 @@
 
 #include <pugixml.hpp>
 
-#include "support/ansi_string.h"
 #include "support/no_case_compare.h"
+#include "text/ansi_string.h"
 
 struct cESPARAM {
   AnsiString EsAlias;

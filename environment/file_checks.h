@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ansi_string.h"
 #include "support/no_case_compare.h"
+#include "text/ansi_string.h"
 
 struct sFILECHECK {
   int FCHK_WaitSec = 0;

@@ -3,7 +3,7 @@
 // exactly as the element. Their defaults live in the settings table.
 #include <map>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct sGENERALSETTINGS {
   // Texts

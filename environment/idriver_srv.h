@@ -15,15 +15,15 @@
 #include "environment/file_checks.h"
 #include "environment/general_settings.h"
 #include "environment/printer_map.h"
-#include "paramstore/param_store.h"
 #include "environment/reference_tables.h"
 #include "environment/service_settings.h"
+#include "paramstore/param_store.h"
 #include "platform/critical_section.h"
 #include "storage/db_connection.h"
-#include "support/ansi_string.h"
 #include "support/alarm.h"
 #include "support/logbook.h"
 #include "support/profiler.h"
+#include "text/ansi_string.h"
 
 class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
  public:

@@ -4,8 +4,8 @@
 // step, on the environment's first connection descriptor.
 #include "storage/catalog_schema.h"
 #include "storage/db_connection.h"
-#include "support/ansi_string.h"
 #include "support/no_case_compare.h"
+#include "text/ansi_string.h"
 
 bool CreateInternalDbTables(AnsiString& error);
 bool local_make_table(cDBCONNECTION* descriptor, const NoCaseNameSet& existing, const AnsiString& table,

@@ -3,8 +3,8 @@
 #include <map>
 #include <vector>
 
-#include "support/ansi_string.h"
 #include "support/no_case_compare.h"
+#include "text/ansi_string.h"
 
 struct cPRDATA {
   bool EInvoice = false;

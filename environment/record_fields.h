@@ -13,8 +13,8 @@
 #include <pugixml.hpp>
 
 #include "paramstore/param_store.h"
-#include "support/ansi_string.h"
-#include "support/text_convert.h"
+#include "text/ansi_string.h"
+#include "text/text_convert.h"
 
 enum class eFORM {
   Text,         // unchanged

@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "support/ansi_string.h"
 #include "support/no_case_compare.h"
+#include "text/ansi_string.h"
 
 struct cMYDATAKEY {
   int docid = 0;

@@ -3,7 +3,7 @@
 // exactly as the element. Their defaults live in the settings table.
 #include <set>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct sSERVICESETTINGS {
   // Texts

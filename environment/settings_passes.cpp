@@ -2,9 +2,9 @@
 // more than one field.
 #include "environment/idriver_srv.h"
 #include "environment/settings_table.h"
-#include "paramstore/ansi_str_split.h"
 #include "paramstore/param_store.h"
-#include "support/text_convert.h"
+#include "text/ansi_str_split.h"
+#include "text/text_convert.h"
 
 namespace {
 

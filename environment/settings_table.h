@@ -4,7 +4,7 @@
 #include <span>
 #include <variant>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class cENVIRON;
 

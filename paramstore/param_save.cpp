@@ -12,7 +12,7 @@
 #include "paramstore/safe_save.h"
 #include "support/file_utils.h"
 #include "support/system_texts.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "paramstore/ansi_str_split.h"
 #include "support/file_utils.h"
-#include "support/text_convert.h"
+#include "text/ansi_str_split.h"
+#include "text/text_convert.h"
 
 cPARAMBASE2::cPARAMBASE2(const AnsiString& path, const AnsiString& rootName) {
   if (path.empty() || !FileExists(path)) {

@@ -9,7 +9,7 @@
 #include <pugixml.hpp>
 
 #include "platform/streams.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class cPARAMBASE2 {
  public:
@@ -25,7 +25,6 @@ class cPARAMBASE2 {
   AnsiString ErrorText;
 };
 
-// The store bound to the suite's parameter file (root "Marvolen").
 // What the parameter store of a program takes from its environment: the
 // file, and the two working folders the file must name. The environment
 // converts to it, so the store needs nothing of the environment itself.
@@ -35,6 +34,7 @@ struct sPARAMFILE {
   AnsiString clientSaveDir;
 };
 
+// The store bound to the suite's parameter file (root "Marvolen").
 class cPARAM2 : public cPARAMBASE2 {
  public:
   explicit cPARAM2(const sPARAMFILE& file);

@@ -9,7 +9,7 @@
 
 #include "support/file_utils.h"
 #include "support/system_texts.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/streams.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // Writes the whole content into the stream; false (or an exception) when it
 // could not. The stream raises EStreamError when the disk refuses bytes.

@@ -2,7 +2,7 @@
 // The form library's plain exception: a message and nothing else.
 #include <stdexcept>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class Exception : public std::runtime_error {
  public:

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 AnsiString RunningExePath() {
   // A path longer than the buffer comes back cut off with the full size; grow and ask again.

@@ -1,5 +1,5 @@
 #pragma once
 // The full path of the running executable, in code page 1253, however long.
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 AnsiString RunningExePath();

@@ -1,7 +1,7 @@
 #include "platform/printer.h"
 
 #include "platform/system_calls.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 TCanvas::~TCanvas() {
   if (font) DeleteObject(font);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class EPrinter : public std::runtime_error {
  public:

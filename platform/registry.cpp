@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 std::wstring KeyPath(const AnsiString& key) {

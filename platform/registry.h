@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // The suite's programs are 32-bit, so on 64-bit Windows their keys under
 // HKEY_LOCAL_MACHINE\SOFTWARE live in the 32-bit view (WOW6432Node). Both of

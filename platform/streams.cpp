@@ -1,6 +1,6 @@
 #include "platform/streams.h"
 
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 bool TMemoryStream::LoadFromFile(const AnsiString& path) {
   HANDLE h = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class EStreamError : public std::runtime_error {
  public:

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class TStringStream {
  public:

@@ -4,8 +4,10 @@
 // SysCalls(), a test changes them through one scoped cSYSCALLSOVERRIDE, and
 // ResetSysCalls() gives every entry back to Windows at once.
 //
-// The table is changed only by tests, before the code under test runs, so
-// any thread may read it without a lock.
+// The table is changed only before the code that reads it runs: by a test
+// before the code under test, and by the unattended run (its message boxes
+// go to standard output) before the environment is built. So any thread may
+// read it without a lock.
 #include <windows.h>
 
 #include <functional>
@@ -13,7 +15,7 @@
 #include <string>
 
 #include "platform/ado/ado.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // The spooler's calls of a print job.
 struct sPRINTJOBCALLS {

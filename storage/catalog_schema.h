@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // One (name, type text) pair; "PRIMARY KEY" and "UNIQUE" name table constraints.
 struct sCOLUMNDEF {

@@ -2,7 +2,7 @@
 // What one kind of database does for cSQLITE3. A backend reports a failure by
 // returning false with its text (and, for SQLite, its result code) in the
 // status; cSQLITE3 alone decides whether that raises the error flag or throws.
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // The part of a connection's state a backend writes.
 struct sDBSTATUS {

@@ -1,6 +1,6 @@
 #pragma once
 // Says which database a cSQLITE3 object talks to.
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct sqlite3;
 

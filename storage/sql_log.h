@@ -2,7 +2,7 @@
 // The daily SQL log, sql3logYYYYMMDD.txt, shared by the suite's programs and
 // serialised by a lock on its first 10 bytes. Nothing is written while no
 // folder is set.
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 void SetSqlLogFolder(const AnsiString& folder);
 AnsiString SqlLogFolder();

@@ -5,7 +5,7 @@
 #include "storage/ado_backend.h"
 #include "storage/sql_log.h"
 #include "storage/sqlite_backend.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 int cSQLITE3::initRepeat = 0;
 

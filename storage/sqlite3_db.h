@@ -9,8 +9,8 @@
 
 #include "storage/db_backend.h"
 #include "storage/db_connection.h"
-#include "support/ansi_string.h"
 #include "support/no_case_compare.h"
+#include "text/ansi_string.h"
 
 class cSQLITE3 : public sDBSTATUS {
  public:

@@ -3,7 +3,7 @@
 #include <sqlite3.h>
 
 #include "platform/system_calls.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 long cSQLITEBACKEND::filesOpened = 0;
 

@@ -7,7 +7,7 @@
 
 #include "support/run_exe.h"
 #include "support/system_texts.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 cSDDLDESCRIPTOR::cSDDLDESCRIPTOR(const wchar_t* sddl) {
   if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))

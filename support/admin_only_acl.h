@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // SYSTEM and the administrators may do anything, the users may read and run;
 // everything made below inherits it (folders and files), and nothing of the

@@ -7,7 +7,7 @@
 #include "platform/critical_section.h"
 #include "platform/printer.h"
 #include "platform/system_calls.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 void RaiseAlarm(const AnsiString& key, const AnsiString& text, int deviceErrorCode, long lineId);
 void PrintAlarm(const AnsiString& printerName, const AnsiString& message);

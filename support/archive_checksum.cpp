@@ -7,7 +7,7 @@
 #include "support/file_utils.h"
 #include "support/no_case_compare.h"
 #include "support/run_exe.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

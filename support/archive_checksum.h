@@ -3,8 +3,8 @@
 // the checksum published beside it (<archive>.sha256) or given by the caller.
 #include <string>
 
-#include "support/ansi_string.h"
 #include "support/sha256.h"
+#include "text/ansi_string.h"
 
 // A SHA-256 as published: 64 hexadecimal digits in any case. The digits in
 // lowercase, or "" with the reason it is none.

@@ -19,6 +19,7 @@ cAUTOLOCK::~cAUTOLOCK() {
   release();
   DWORD now = SysCalls().tickCount();
   if ((startTick > now || now - startTick > 100) && SysCalls().lockReport)
+    // "elaspsed" as the suite's programs write it: tools that read the logbook look for this line.
     SysCalls().lockReport(StrFormat("cAUTOLOCK/%s needed %d ms for lock, elaspsed %d ms", name.c_str(),
                                     static_cast<int>(acquiredTick - startTick), static_cast<int>(now - startTick)));
 }

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/critical_section.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class cAUTOLOCK {
  public:

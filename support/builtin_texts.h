@@ -1,6 +1,6 @@
 #pragma once
 // The suite's built-in message texts by number, in Greek (any language but 0)
 // or English (language 0).
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 AnsiString BuiltinText(int number, int language);

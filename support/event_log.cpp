@@ -1,10 +1,11 @@
 #include "support/event_log.h"
+
 #include "platform/module_path.h"
 
 #include <windows.h>
 
 #include "platform/system_calls.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 void WriteEventLog(const AnsiString& text) {
   if (SysCalls().eventLog) {

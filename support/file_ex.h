@@ -3,7 +3,7 @@
 // first bytes through which the suite's shared text logs are serialised.
 #include <windows.h>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // The suite's shared text logs retry their lock once a millisecond for about
 // three seconds. Windows' timer makes Sleep(1) last up to 15.6 ms, so the

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 DWORD Attributes(const AnsiString& path) { return GetFileAttributesW(AnsiToWide(path).c_str()); }

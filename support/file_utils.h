@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 bool FileExists(const AnsiString& path);
 bool DirectoryExists(const AnsiString& path);

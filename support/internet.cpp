@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/wininet_dll.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 
@@ -252,9 +252,13 @@ bool iCINTERNET::ApplySecurityFlags() {
   DWORD security = 0, size = sizeof security;
   if (!WinInetDll().InternetQueryOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, &size))
     return Fail("InternetQueryOption");
-  if (ignoreCaCheck) security |= 0x100;
-  if (ignoreRevocation) security |= 0x80;
-  security |= 0x10000 | 0x200;
+  if (ignoreCaCheck) security |= SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+  if (ignoreRevocation) security |= SECURITY_FLAG_IGNORE_REVOCATION;
+  // Whenever a check is skipped these two go with it, as the suite's other
+  // programs set them: a back office's certificate is often made for another
+  // use, or signed weakly (0x10000, whose name varies with the Windows
+  // version).
+  security |= SECURITY_FLAG_IGNORE_WEAK_SIGNATURE | SECURITY_FLAG_IGNORE_WRONG_USAGE;
   if (!WinInetDll().InternetSetOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, sizeof security))
     return Fail("InternetSetOption");
   return true;

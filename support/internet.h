@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/streams.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct cFILEINFO {
   AnsiString fileName;  // the name the server is told

@@ -1,14 +1,15 @@
 #include "support/logbook.h"
+
 #include "platform/module_path.h"
 
 #include "platform/forms/application.h"
 #include "platform/system_calls.h"
-#include "support/day_units.h"
 #include "support/auto_lock.h"
+#include "support/day_units.h"
 #include "support/event_log.h"
 #include "support/file_ex.h"
 #include "support/system_texts.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/critical_section.h"
 #include "platform/string_stream.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 void WriteLog(long id, const char* text);
 void WriteLog(const char* text);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/string_stream.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // The flags every step of the installer passes.
 constexpr int kStepMessageFlags = MB_OK | MB_ICONEXCLAMATION | MB_TOPMOST;

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct NoCaseCompare {
   bool operator()(const AnsiString& a, const AnsiString& b) const {

@@ -7,7 +7,7 @@
 // for the program in the current folder, beside the exe or along PATH.
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // One argument as it must stand in a command line: as it is when it needs no
 // quotes, otherwise quoted with its backslashes and quotes escaped.

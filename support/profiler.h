@@ -8,7 +8,7 @@
 #include <map>
 
 #include "platform/critical_section.h"
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct cXCOUNT {
   unsigned count = 0;

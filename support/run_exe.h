@@ -5,8 +5,8 @@
 // is never stopped.
 #include <windows.h>
 
-#include "support/ansi_string.h"
 #include "support/process_command.h"
+#include "text/ansi_string.h"
 
 // Closes the handle held in a variable when the scope ends and the variable is not 0.
 class cAUTOHANDLE {

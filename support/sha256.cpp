@@ -8,7 +8,7 @@
 #include "platform/system_library.h"
 #include "support/file_utils.h"
 #include "support/run_exe.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 // XP SP3 has SHA-256 in its AES provider; the headers offer it only to a
 // build for SP3 and later, and this one is for XP as a whole.

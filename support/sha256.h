@@ -3,7 +3,7 @@
 // Vista on, CryptoAPI's AES provider on XP SP3, which has no CNG.
 #include <string>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 enum class eHASHPROVIDER {
   kAuto,       // CNG where bcrypt.dll has it, else CryptoAPI

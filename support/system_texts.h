@@ -1,6 +1,6 @@
 #pragma once
 // Texts of Windows error codes and of file versions.
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // "#<code> <system text>" or "System error #<code>", trimmed.
 AnsiString SystemErrorText(int code);

@@ -1,6 +1,6 @@
 #include "support/version_compare.h"
 
-#include "paramstore/ansi_str_split.h"
+#include "text/ansi_str_split.h"
 
 int CompareVersions(const AnsiString& a, const AnsiString& b) {
   cANSISTRSPLIT pa(TrimText(a), "._-", 4);

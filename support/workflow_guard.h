@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // The mutex's name on a store's computer; "Global\" reaches every session (XP included).
 inline constexpr wchar_t kWorkflowGuardName[] = L"Global\\RondexInstall.Workflow";

@@ -12,11 +12,13 @@
 // iowin32.h needs unzip.h (and its ioapi.h) first.
 #include <iowin32.h>
 
-#include "support/text_convert.h"
 #include "support/zip_directory.h"
+#include "text/text_convert.h"
 
 namespace {
 
+// The texts as the suite's zip layer gives them, "Culdn't" included:
+// technicians and the suite's support search the logbook for them.
 const char* const kResultTexts[] = {
     "Success",
     "Culdn't duplicate handle",

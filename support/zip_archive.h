@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // Result codes of the zip layer, each with its text.
 enum eZIPRESULT {

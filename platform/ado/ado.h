@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class EAdoError : public std::runtime_error {
  public:

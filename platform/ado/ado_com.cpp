@@ -7,7 +7,7 @@
 
 #include "platform/ado/ado.h"
 #include "platform/system_calls.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/forms/controls.h"
 #include "platform/system_calls.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 TApplication& Application() {
   static TApplication app;

@@ -4,7 +4,7 @@
 // message box. One per process, reached through Application().
 #include <windows.h>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class TForm;
 

@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "platform/forms/application.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

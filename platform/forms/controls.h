@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class TForm;
 

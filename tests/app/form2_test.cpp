@@ -13,9 +13,9 @@
 #include "paramstore/param_store.h"
 #include "platform/forms/application.h"
 #include "storage/sqlite3_db.h"
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
 #include "tests/doubles/loopback_http.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/form2.h"
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
 #include "tests/doubles/loopback_http.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

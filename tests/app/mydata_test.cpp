@@ -3,10 +3,10 @@
 
 #include "app/form2.h"
 #include "platform/registry.h"
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
 #include "tests/common/store_seed.h"
 #include "tests/doubles/ado_double.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

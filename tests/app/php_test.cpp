@@ -7,10 +7,10 @@
 #include "platform/system_calls.h"
 #include "support/file_utils.h"
 #include "support/sha256.h"
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
 #include "tests/common/zip_builder.h"
 #include "tests/common/zip_damage.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/run_report.h"
-#include "support/text_convert.h"
 #include "tests/common/test_support.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -1,6 +1,6 @@
 #include "tests/common/env_fixture.h"
 
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace rxtest {
 

@@ -5,7 +5,7 @@
 
 #include "platform/registry.h"
 #include "support/file_utils.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace rxtest {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 namespace rxtest {
 

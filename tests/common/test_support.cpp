@@ -11,7 +11,7 @@
 
 #include "support/admin_only_acl.h"
 #include "support/file_ex.h"
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace rxtest {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/forms/application.h"
-#include "support/ansi_string.h"
-#include "support/event_log.h"
 #include "platform/system_calls.h"
+#include "support/event_log.h"
 #include "support/logbook.h"
+#include "text/ansi_string.h"
 
 namespace rxtest {
 

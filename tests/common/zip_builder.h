@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 struct sZIPITEM {
   std::string name;  // stored as given, bytes and all

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and the item count of the end record, set to what they should not say.
 #include <string>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 // The declared (uncompressed) size and the CRC of an item, in its local
 // header and its directory entry alike (the zip library refuses the two when

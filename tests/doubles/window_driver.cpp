@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "app/control_ids.h"
-#include "support/text_convert.h"
 #include "tests/common/png_writer.h"
+#include "text/text_convert.h"
 
 namespace {
 

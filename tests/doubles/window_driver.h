@@ -4,7 +4,7 @@
 // and reads and answers the message boxes in order.
 #include <windows.h>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class cWINDOWDRIVER {
  public:

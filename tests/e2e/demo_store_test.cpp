@@ -6,10 +6,10 @@
 #include <tlhelp32.h>
 
 #include "app/control_ids.h"
-#include "support/text_convert.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/doubles/window_driver.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -5,10 +5,10 @@
 // rondex-install.exe, copied into a folder of the test.
 #include <gtest/gtest.h>
 
-#include "support/text_convert.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/e2e/seeded_store.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

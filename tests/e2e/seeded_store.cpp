@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "support/text_convert.h"
 #include "tests/common/store_seed.h"
+#include "text/text_convert.h"
 
 namespace rxtest {
 

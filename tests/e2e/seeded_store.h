@@ -5,9 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/ansi_string.h"
 #include "tests/common/test_support.h"
 #include "tests/doubles/window_driver.h"
+#include "text/ansi_string.h"
 
 namespace rxtest {
 

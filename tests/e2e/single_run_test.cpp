@@ -9,12 +9,12 @@
 
 #include "app/control_ids.h"
 #include "paramstore/param_store.h"
-#include "support/text_convert.h"
 #include "support/workflow_guard.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"
 #include "tests/common/zip_damage.h"
 #include "tests/e2e/seeded_store.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

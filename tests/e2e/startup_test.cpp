@@ -2,10 +2,10 @@
 // logbook line in the data folder and ends when its window is closed.
 #include <gtest/gtest.h>
 
-#include "support/text_convert.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/doubles/window_driver.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -7,10 +7,10 @@
 
 #include "app/control_ids.h"
 #include "support/file_utils.h"
-#include "support/text_convert.h"
 #include "tests/common/store_seed.h"
 #include "tests/doubles/loopback_http.h"
 #include "tests/e2e/seeded_store.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

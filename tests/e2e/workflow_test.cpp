@@ -8,12 +8,12 @@
 #include "environment/env_constants.h"
 #include "paramstore/param_store.h"
 #include "support/file_utils.h"
-#include "support/text_convert.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/doubles/loopback_http.h"
 #include "tests/doubles/window_driver.h"
 #include "tests/e2e/seeded_store.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

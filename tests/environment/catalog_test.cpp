@@ -3,8 +3,8 @@
 
 #include "environment/internal_catalog.h"
 #include "storage/sqlite3_db.h"
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

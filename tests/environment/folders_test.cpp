@@ -3,8 +3,8 @@
 #include <shlobj.h>
 
 #include "support/system_folders.h"
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

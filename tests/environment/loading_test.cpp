@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "environment/settings_table.h"
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

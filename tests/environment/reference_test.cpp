@@ -1,8 +1,8 @@
 // Reference tables, device keys, file checks, batches and detection profiles.
 #include <gtest/gtest.h>
 
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

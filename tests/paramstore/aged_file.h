@@ -2,7 +2,7 @@
 // Leftovers of saves that died: a temporary file untouched for hours.
 #include <windows.h>
 
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 namespace rxtest {
 

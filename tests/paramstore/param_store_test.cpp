@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "paramstore/param_store.h"
-#include "support/text_convert.h"
 #include "tests/common/env_fixture.h"
 #include "tests/paramstore/aged_file.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

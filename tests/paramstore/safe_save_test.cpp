@@ -6,9 +6,9 @@
 
 #include "paramstore/param_store.h"
 #include "paramstore/safe_save.h"
-#include "support/text_convert.h"
-#include "tests/paramstore/aged_file.h"
 #include "tests/common/test_support.h"
+#include "tests/paramstore/aged_file.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -5,8 +5,8 @@
 #include "storage/catalog_schema.h"
 #include "storage/sql_log.h"
 #include "storage/sqlite3_db.h"
-#include "support/text_convert.h"
 #include "tests/common/test_support.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "support/alarm.h"
-#include "support/text_convert.h"
 #include "tests/common/png_writer.h"
 #include "tests/common/test_support.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -6,8 +6,8 @@
 #include "support/archive_checksum.h"
 #include "support/file_utils.h"
 #include "support/sha256.h"
-#include "support/text_convert.h"
 #include "tests/common/test_support.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "support/logbook.h"
-#include "support/text_convert.h"
 #include "tests/common/test_support.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

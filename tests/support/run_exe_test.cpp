@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "support/run_exe.h"
-#include "support/text_convert.h"
 #include "tests/common/test_support.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -6,8 +6,8 @@
 
 #include "support/admin_only_acl.h"
 #include "support/staging_folder.h"
-#include "support/text_convert.h"
 #include "tests/common/test_support.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "paramstore/ansi_str_split.h"
-#include "support/text_convert.h"
 #include "support/version_compare.h"
+#include "text/ansi_str_split.h"
+#include "text/text_convert.h"
 
 TEST(CompareVersions, NumericPartByPartOverTheFirstFour) {
   const struct {

@@ -4,10 +4,10 @@
 
 #include <iterator>
 
-#include "support/text_convert.h"
 #include "support/zip_archive.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"
+#include "text/text_convert.h"
 
 using namespace rxtest;
 

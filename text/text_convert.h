@@ -4,7 +4,7 @@
 // and a failed conversion gives empty text.
 #include <string>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 constexpr unsigned kGreekCodePage = 1253;
 

@@ -1,4 +1,4 @@
-#include "paramstore/ansi_str_split.h"
+#include "text/ansi_str_split.h"
 
 cANSISTRSPLIT::cANSISTRSPLIT(const AnsiString& text, const AnsiString& separators, int minimum) {
   split(text, separators, minimum);

@@ -1,4 +1,4 @@
-#include "support/text_convert.h"
+#include "text/text_convert.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // index past the end gives "". A minimum number of pieces pads with "".
 #include <vector>
 
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 class cANSISTRSPLIT {
  public:

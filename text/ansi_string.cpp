@@ -1,4 +1,4 @@
-#include "support/ansi_string.h"
+#include "text/ansi_string.h"
 
 #include <cerrno>
 #include <climits>
