@@ -35,10 +35,10 @@ void TForm2::CreateControls() {
   EditIP.Create(page, IDC_EDITIP, 312, 88, 121, 21, font);
   GroupBox1.Create(page, IDC_GROUPBOX1, 8, 208, 521, 65, "Run", font);
   // The group's buttons sit on the page at the group's offset, so their clicks reach the form.
-  ButtonMa.Create(page, IDC_BUTTONMA, 8 + 16, 208 + 24, 105, 25, kQmCaption, bold);
-  ButtonFraPre.Create(page, IDC_BUTTONFRAPRE, 8 + 136, 208 + 24, 105, 25, kFraPrepareCaption, bold);
-  ButtonFreSetup.Create(page, IDC_BUTTONFRESETUP, 8 + 256, 208 + 24, 105, 25, kFraSetupCaption, bold);
-  Button1.Create(page, IDC_BUTTON1, 8 + 472, 208 + 24, 35, 25, kMyFCaption, font);
+  for (const sWORKFLOW& workflow : Workflows())
+    (this->*workflow.button)
+        .Create(page, workflow.controlId, workflow.left, 208 + 24, workflow.width, 25, workflow.caption,
+                workflow.bold ? bold : font);
   EditAfm.Create(page, IDC_EDITAFM, 312, 144, 121, 21, font);
   Memo1.Create(page, IDC_MEMO1, 8, 88, 185, 97, font);
   Edit1.Create(page, IDC_EDIT1, 8, 32, 241, 21, font);
@@ -46,10 +46,8 @@ void TForm2::CreateControls() {
 
   OnCommand(IDC_BUTTON2, [this] { Button2Click(); });
   OnCommand(IDM_EXIT1, [this] { Exit1Click(); });
-  OnCommand(IDC_BUTTONMA, [this] { StartWorkflow(kQmCaption, &TForm2::ButtonMaClick); });
-  OnCommand(IDC_BUTTONFRAPRE, [this] { StartWorkflow(kFraPrepareCaption, &TForm2::ButtonFraPreClick); });
-  OnCommand(IDC_BUTTONFRESETUP, [this] { StartWorkflow(kFraSetupCaption, &TForm2::ButtonFreSetupClick); });
-  OnCommand(IDC_BUTTON1, [this] { StartWorkflow(kMyFCaption, &TForm2::MyDataWorkflow); });
+  for (const sWORKFLOW& workflow : Workflows())
+    OnCommand(workflow.controlId, [this, click = workflow.click] { (this->*click)(); });
 }
 
 void TForm2::ShowComposed(const char* context, const AnsiString& text) {

@@ -7,7 +7,7 @@
 //   every message box, and the workflow's state (workflowRunning,
 //   closeRequested, the guard, the focus to give back).
 // - A click copies the fields into Fields and then runs the workflow on the
-//   worker thread, which owns Fields, record and stepOutcome until the
+//   worker thread, which owns Fields and record until the
 //   workflow has ended; it touches no control and asks the window's thread
 //   for every box (and waits for its answer).
 // - statusText and runningStep are shared, under statusLock; stopRequested
@@ -21,6 +21,7 @@
 
 #include "app/workflow_fields.h"
 #include "app/workflow_record.h"
+#include "app/workflow_table.h"
 #include "platform/critical_section.h"
 #include "platform/forms/application.h"
 #include "platform/forms/controls.h"
@@ -36,8 +37,8 @@ class TForm2 : public TForm {
 
   void Create() override;
 
-  // Event handlers. The four workflows run their steps on the calling
-  // thread; a click of their buttons runs them on the worker.
+  // Event handlers. A click of a run button starts its workflow (see
+  // workflow_table.h) on the worker.
   void FormCreate() override;
   void Button2Click();
   void Exit1Click();
@@ -46,13 +47,15 @@ class TForm2 : public TForm {
   void ButtonFreSetupClick();
   void Button1Click();
 
-  // Steps of the workflows
-  void InstallPhp8();
-  void CheckPhp8();
-  void CheckNerivox();
-  void CheckDolvane();
+  // Steps of the workflows; each shows what it did and returns false when it
+  // failed.
+  bool InstallPhp8();
+  bool CheckPhp8();
+  bool CheckNerivox();
+  bool CheckDolvane();
   bool PrepareTaxSetup(bool isParent);
-  void UpdateTaxSetup();
+  bool UpdateTaxSetup();
+  bool MyDataSetup();
 
   TPageControl PageControl1;
   TComboBox Edit1;
@@ -99,17 +102,9 @@ class TForm2 : public TForm {
   int NerivoxSendTimeoutMs = kNerivoxSendTimeoutMs;
   int NerivoxReceiveTimeoutMs = kNerivoxReceiveTimeoutMs;
 
-  // The run buttons' captions, which name their workflows in the logbook.
-  static constexpr const char* kQmCaption = "QM μητρική";
-  static constexpr const char* kFraPrepareCaption = "FRA ετοιμασία";
-  static constexpr const char* kFraSetupCaption = "FRA Setup";
-  static constexpr const char* kMyFCaption = "MyF";
-
-  // Runs a workflow's body (ButtonMaClick, ..., MyDataWorkflow) on the calling
-  // thread, records each step and leaves the summary in the logbook.
-  const sWORKFLOWRECORD& RunWorkflow(const AnsiString& name, void (TForm2::*body)());
-  // "MyF" as a workflow of its one step.
-  void MyDataWorkflow();
+  // Runs a workflow's steps on the calling thread, records each step and
+  // leaves the summary in the logbook.
+  const sWORKFLOWRECORD& RunWorkflow(const sWORKFLOW& workflow);
 
   // True from a click of a run button until its workflow has ended; window's thread.
   bool WorkflowRunning() const { return workflowRunning; }
@@ -128,7 +123,9 @@ class TForm2 : public TForm {
  private:
   // Starts a workflow on the worker, the run buttons disabled until it ends;
   // refused with a box while another run of the tool holds the computer.
-  void StartWorkflow(const AnsiString& name, void (TForm2::*body)());
+  void StartWorkflow(const sWORKFLOW& workflow);
+  // The same for the workflow of a run button.
+  void StartWorkflowOf(int controlId);
   // Back on the window's thread after the worker ended; once per workflow.
   void EndWorkflow();
   void EnableRunButtons(bool enabled);
@@ -139,11 +136,10 @@ class TForm2 : public TForm {
   void ShowWorkersBox(sBOXREQUEST& request);
   // Ends the box this thread shows, answering it OK.
   void CloseOpenBox();
-  // Runs one step and records its outcome: failed when it returns false or
-  // calls StepFailed. Once a close is asked for, steps are skipped.
-  bool RunStep(const char* name, const std::function<bool()>& step);
+  // Runs one step and records its outcome: failed when it returns false.
+  // Once a close is asked for, steps are skipped.
+  bool RunStep(const sWORKFLOWSTEP& step);
   void SkipStep(const char* name);
-  void StepFailed() { stepOutcome = eSTEPOUTCOME::kFailed; }
 
   // InstallPhp8's checks before an item is written: room on the base folder's
   // volume for the archive (false, shown and failed, when there is none), and
@@ -172,7 +168,6 @@ class TForm2 : public TForm {
   std::atomic<bool> sessionEnding{false};
   AnsiString runningStep;  // under statusLock
   sWORKFLOWRECORD record;
-  eSTEPOUTCOME stepOutcome = eSTEPOUTCOME::kOk;
   TCriticalSection statusLock;
   AnsiString statusText;
 };

@@ -29,19 +29,17 @@ struct cLIBRARY {
 };
 }  // namespace
 
-void TForm2::CheckNerivox() {
+bool TForm2::CheckNerivox() {
   const AnsiString ip = Fields.ip;
   const AnsiString url = "http://" + ip + StrFormat(":%d/echo", NerivoxPort);
   iCINTERNET http;
   if (ip.empty()) {
-    StepFailed();
     ShowMessageBox("Δεν δηλώσατε backoffice IP!", kStepMessageFlags);
-    return;
+    return false;
   }
   if (!http.isOpen) {
-    StepFailed();
     ShowComposed("", StrFormat("iCINTERNET error %u", static_cast<unsigned>(http.lastError)) + kCheckLink);
-    return;
+    return false;
   }
   http.ignoreCaCheck = true;
   http.ignoreRevocation = true;
@@ -50,62 +48,56 @@ void TForm2::CheckNerivox() {
   http.timeouts.receiveMs = static_cast<DWORD>(NerivoxReceiveTimeoutMs);
   Progress("Checking Nerivox at " + ip + " ...");
   if (!http.OpenGetUrl(url.c_str())) {
-    StepFailed();
     AnsiString text = http.lastError == -1
                           ? StrFormat("OpenGetUrl() got status %u", static_cast<unsigned>(http.httpStatus))
                           : StrFormat("OpenGetUrl() error %u", static_cast<unsigned>(http.lastError));
     ShowComposed("", text + kCheckLink);
-    return;
+    return false;
   }
   AnsiString answer;
   if (!http.ReadData(answer, kNerivoxAnswerMaxBytes)) {
-    StepFailed();
     ShowComposed("", StrFormat("ReadData() error %u", static_cast<unsigned>(http.lastError)));
-    return;
+    return false;
   }
   if (answer.size() > kNerivoxAnswerMaxBytes) {
-    StepFailed();
     ShowMessageBox("Nerivox other version: " + answer.substr(0, kNerivoxAnswerShownChars), kStepMessageFlags);
-    return;
+    return false;
   }
   cANSISTRSPLIT parts(answer, " ");
   const AnsiString version = parts[1];
   const bool accepted = parts.count() == 2 && parts[0] == "NerivoxPro" && version.rfind("v.", 0) == 0 &&
                         CompareVersions(version.substr(2, 32), "2.0.4.5") >= 0;
-  if (!accepted) StepFailed();
   ShowMessageBox(accepted ? "Nerivox OK:" + version : "Nerivox other version: " + version, kStepMessageFlags);
+  return accepted;
 }
 
-void TForm2::CheckDolvane() {
+bool TForm2::CheckDolvane() {
   Progress("Checking Dolvane ...");
   cLIBRARY library("dolvaneapi.dll");
   if (!library.module) {
-    StepFailed();
     ShowComposed("", StrFormat("LoadLibrary() failed, error %u", static_cast<unsigned>(GetLastError())));
-    return;
+    return false;
   }
   auto call = reinterpret_cast<MaiComm3>(reinterpret_cast<void*>(GetProcAddress(library.module, "_maicomm3")));
   if (!call) {
-    StepFailed();
     ShowMessageBox(BuiltinText(257, Env().Language), kStepMessageFlags);
-    return;
+    return false;
   }
   char answer[32] = {0};
   int length = sizeof answer;
   const int result = call("dummy", "127.0.0.1:20004", "dummy", 5, answer, &length, 120, 2047);
   if (result != 0) {
-    StepFailed();
     ShowMessageBox(StrFormat("Dolvane communication error %d", result), kStepMessageFlags);
-    return;
+    return false;
   }
   // The library says how much it wrote; the buffer is all there is to read.
   if (length < 0) length = 0;
   if (length > static_cast<int>(sizeof answer)) length = sizeof answer;
   const AnsiString version(answer, static_cast<size_t>(length));
   if (CompareVersions(version, "5.0.4.2") < 0) {
-    StepFailed();
     ShowMessageBox("Dolvane OLD version error: " + version, kStepMessageFlags);
-    return;
+    return false;
   }
   ShowMessageBox("Dolvane version o.k.", kStepMessageFlags);
+  return true;
 }

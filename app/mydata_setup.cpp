@@ -27,17 +27,15 @@ class ERegistryWrite : public std::runtime_error {
 
 }  // namespace
 
-void TForm2::Button1Click() {
+bool TForm2::MyDataSetup() {
   const AnsiString store = Fields.store;
   if (store.empty()) {
-    StepFailed();
     ShowMessageBox("Δεν ορίσατε αριθμό καταστήματος!", kStepMessageFlags);
-    return;
+    return false;
   }
   if (!FileExists(kScriptFile)) {
-    StepFailed();
     ShowMessageBox(AnsiString("Δεν υπάρχει το αρχείο: ") + kScriptFile, kStepMessageFlags);
-    return;
+    return false;
   }
   auto registry = std::make_unique<TRegistry>(Env().LocalMachine(), kSuiteRegistryView);
   auto script = std::make_unique<TMemoryStream>();
@@ -55,9 +53,8 @@ void TForm2::Button1Click() {
 
     Progress("Writing the Nerivox registry values ...");
     if (!registry->OpenKey("SOFTWARE\\Corvanel\\Pelandor", true)) {
-      StepFailed();
       ShowMessageBox("Could not open registry!", kStepMessageFlags);
-      return;
+      return false;
     }
     if (!registry->WriteString("MyDataConnectionString", kNerivoxConnection))
       throw ERegistryWrite("MyDataConnectionString");
@@ -65,12 +62,12 @@ void TForm2::Button1Click() {
     if (!registry->WriteInteger("ImportMoveFiles", 1)) throw ERegistryWrite("ImportMoveFiles");
     if (!registry->WriteInteger("ListenPort", 20104)) throw ERegistryWrite("ListenPort");
     ShowMessageBox("Finished. Please reopen Nerivox!", kStepMessageFlags);
+    return true;
   } catch (const std::exception& e) {
-    StepFailed();
     ShowMessageBox(e.what(), kStepMessageFlags);
   } catch (...) {
-    StepFailed();
     // A provider's own error type has no text to show; the step still ends here, not the program.
     ShowMessageBox("", kStepMessageFlags);
   }
+  return false;
 }

@@ -30,25 +30,23 @@ bool RuntimeIsAdminOnly(const AnsiString& folder, const AnsiString& program, Ans
 
 }  // namespace
 
-void TForm2::InstallPhp8() {
+bool TForm2::InstallPhp8() {
   PhpUnpackedUnchecked = false;
   if (DirectoryExists(PhpFolder)) {
     AnsiString problem;
     if (!RuntimeIsAdminOnly(PhpFolder, PhpFolder + "\\php.exe", problem)) {
-      StepFailed();
       ShowComposed("TForm2::InstallPhp8", problem);
-      return;
+      return false;
     }
     ShowMessageBox("Dir. c:\\php8 already exists!", kStepMessageFlags);
-    return;
+    return true;
   }
   const char* context = "TForm2::InstallPhp8";
   const AnsiString path = Fields.zip;
   cZIPARCHIVE zip;
   if (!zip.Open(path)) {
-    StepFailed();
     ShowComposed(context, "Could not open " + path);
-    return;
+    return false;
   }
   // Checked once the archive is open: it is held without write or delete
   // sharing, so the bytes hashed are the bytes unpacked. An archive other
@@ -56,17 +54,16 @@ void TForm2::InstallPhp8() {
   Progress("Checking the PHP archive's SHA-256 ...");
   const sCHECKSUMRESULT checksum = VerifyArchiveChecksum(path, Fields.Sha256);
   if (checksum.outcome == eCHECKSUM::kMismatch || checksum.outcome == eCHECKSUM::kUnreadable) {
-    StepFailed();
     ShowComposed(context, checksum.text + "; nothing was unpacked");
     zip.Close();
-    return;
+    return false;
   }
   PhpUnpackedUnchecked = checksum.outcome == eCHECKSUM::kNone;
   int count = 0;
   int result = zip.ItemCount(count);
   unsigned long long needed = 0;
   if (result == ZR_OK) result = zip.UnpackedSize(count, needed);
-  if (result == ZR_OK && !RoomFor(needed, count)) return;
+  if (result == ZR_OK && !RoomFor(needed, count)) return false;
   // The items are unpacked beside the runtime's folder and moved in only when
   // every one of them succeeded: a partial C:\php8 would be taken by every
   // later press for an installed runtime.
@@ -75,9 +72,8 @@ void TForm2::InstallPhp8() {
   DWORD error = 0;
   if (result == ZR_OK) result = staging.Create(error) ? zip.SetBaseFolder(staging.Path()) : ZR_NOFILE;
   if (result != ZR_OK) {
-    StepFailed();
     ShowComposed(context, "ZIP error: " + ZipResultText(result));
-    return;
+    return false;
   }
   bool complete = true;
   unsigned long long unpacked = 0;
@@ -111,10 +107,9 @@ void TForm2::InstallPhp8() {
     }
   }
   zip.Close();
-  if (!complete) StepFailed();
   std::wstring clash;
   if (complete && !staging.Commit(folderName, error, &clash)) {
-    StepFailed();
+    complete = false;
     ShowComposed(context, clash.empty()
                               ? StrFormat("Could not move the unpacked items into %s, error %lu", PhpBase.c_str(),
                                           static_cast<unsigned long>(error))
@@ -122,6 +117,7 @@ void TForm2::InstallPhp8() {
                                     ", which lies outside " + PhpFolder + "; nothing was installed");
   }
   ShowMessageBox("PHP8 installation job finished!", kStepMessageFlags);
+  return complete;
 }
 
 bool TForm2::RoomFor(unsigned long long bytes, int items) {
@@ -132,7 +128,6 @@ bool TForm2::RoomFor(unsigned long long bytes, int items) {
   unsigned long long available = 0;
   // The staging folder lies on the same volume and its move is a rename: the room is needed once.
   if (!SysCalls().diskFreeSpace(AnsiToWide(PhpBase), available) || available >= needed) return true;
-  StepFailed();
   const auto mb = [](unsigned long long b) { return static_cast<unsigned long>((b + 999999) / 1000000); };
   ShowComposed("TForm2::InstallPhp8",
                StrFormat("Not enough free space on %s: the archive needs %lu MB, %lu MB free", PhpBase.c_str(),
@@ -152,7 +147,7 @@ AnsiString TForm2::OutsideRuntime(const AnsiString& itemName) const {
   return GetFileAttributesW(LongPathForm(AnsiToWide(there)).c_str()) == INVALID_FILE_ATTRIBUTES ? "" : there;
 }
 
-void TForm2::CheckPhp8() {
+bool TForm2::CheckPhp8() {
   AnsiString out, err, error;
   DWORD exitCode = 0;
   Progress("Checking PHP ...");
@@ -165,28 +160,25 @@ void TForm2::CheckPhp8() {
     folder = PhpFolder;
   AnsiString problem;
   if (!RuntimeIsAdminOnly(folder, program, problem)) {
-    StepFailed();
     ShowComposed("TForm2::CheckPhp8", problem);
-    return;
+    return false;
   }
   if (!RunExeWait(PhpCheckCommand, &out, &err, &error, 300, nullptr, &exitCode)) {
-    StepFailed();
     ShowMessageBox(error, kStepMessageFlags);
-    return;
+    return false;
   }
   // A runtime that cannot start (0xC0000135: a DLL it needs is missing) ends
   // at once and prints nothing; that is no working PHP.
   const char* context = "TForm2::CheckPhp8";
   if (exitCode != 0) {
-    StepFailed();
     ShowComposed(context, StrFormat("PHP does not work: '%s' ended with exit code 0x%08lX",
                                     PhpCheckCommand.Line().c_str(), static_cast<unsigned long>(exitCode)));
-    return;
+    return false;
   }
   if (TrimText(out).empty()) {
-    StepFailed();
     ShowComposed(context, "PHP does not work: '" + PhpCheckCommand.Line() + "' printed no version");
-    return;
+    return false;
   }
   ShowMessageBox("PHP seems to be ok:\r\n\r\n" + out, kStepMessageFlags);
+  return true;
 }

@@ -11,15 +11,14 @@
 
 namespace {
 
-struct sWORKFLOWNAME {
-  eRUNWORKFLOW workflow;
-  const char* name;
-};
-const sWORKFLOWNAME kWorkflows[] = {{eRUNWORKFLOW::kQm, "QM"},
-                                    {eRUNWORKFLOW::kFraPrepare, "FRA-PREPARE"},
-                                    {eRUNWORKFLOW::kFraSetup, "FRA-SETUP"},
-                                    {eRUNWORKFLOW::kMyF, "MYF"}};
-const char kWorkflowChoice[] = " (QM, FRA-PREPARE, FRA-SETUP or MYF)";
+// " (QM, FRA-PREPARE, FRA-SETUP or MYF)"
+AnsiString WorkflowChoice() {
+  AnsiString words;
+  const auto all = Workflows();
+  for (size_t i = 0; i < all.size(); ++i)
+    words += AnsiString(i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i].word;
+  return " (" + words + ")";
+}
 
 // The options that take a field's value; /run is the one other.
 struct sFIELDOPTION {
@@ -80,9 +79,9 @@ AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
   for (const sFIELDOPTION& option : kFieldOptions)
     if (name == option.name) field = &(options.*option.field);
   if (!isRun && !field) return "Unknown option: " + shown;
-  if (isRun ? options.workflow != eRUNWORKFLOW::kNone : field->has_value()) return "Option given twice: " + shown;
+  if (isRun ? options.workflow != nullptr : field->has_value()) return "Option given twice: " + shown;
   if (colon == std::wstring::npos)
-    return isRun ? "Missing workflow: " + shown + kWorkflowChoice
+    return isRun ? "Missing workflow: " + shown + WorkflowChoice()
                  : "Missing value: " + shown + " (write " + shown + ":<value>)";
 
   const std::wstring wideValue = argument.substr(colon + 1);
@@ -92,7 +91,7 @@ AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
   const AnsiString value = TrimText(WideToAnsi(wideValue));
   // The tool works in code page 1253: a path it cannot spell it cannot open.
   if (AnsiToWide(WideToAnsi(wideValue)) != wideValue) return "Characters outside code page 1253: " + shown;
-  if (value.empty()) return isRun ? "Missing workflow: " + shown + kWorkflowChoice : "Empty value: " + shown;
+  if (value.empty()) return isRun ? "Missing workflow: " + shown + WorkflowChoice() : "Empty value: " + shown;
 
   if (field == &options.ip && !IsDottedAddress(value))
     return "Not an IP address: " + shown + " (write four numbers of 0-255 joined by dots, such as 192.168.1.20)";
@@ -105,21 +104,17 @@ AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
     *field = value;
     return "";
   }
-  for (const sWORKFLOWNAME& workflow : kWorkflows) {
-    if (SameTextAscii(value, workflow.name)) {
-      options.workflow = workflow.workflow;
-      return "";
-    }
-  }
-  return "Unknown workflow: " + shown + kWorkflowChoice;
+  options.workflow = WorkflowNamed(value);
+  if (options.workflow) return "";
+  return "Unknown workflow: " + shown + WorkflowChoice();
 }
 
 }  // namespace
 
-bool sRUNOPTIONS::Unattended() const { return !help && error.empty() && workflow != eRUNWORKFLOW::kNone; }
+bool sRUNOPTIONS::Unattended() const { return !help && error.empty() && workflow != nullptr; }
 
 bool sRUNOPTIONS::Window() const {
-  return !help && error.empty() && workflow == eRUNWORKFLOW::kNone && !store && !ip && !zip && !report && !sha256;
+  return !help && error.empty() && workflow == nullptr && !store && !ip && !zip && !report && !sha256;
 }
 
 sRUNOPTIONS ParseRunOptions(const wchar_t* commandLine) {
@@ -136,32 +131,26 @@ sRUNOPTIONS ParseRunOptions(const wchar_t* commandLine) {
       continue;
     }
     if (!options.error.empty()) continue;
-    const eRUNWORKFLOW before = options.workflow;
+    const sWORKFLOW* before = options.workflow;
     options.error = TakeArgument(argument, options);
     // A good argument that set no workflow set a field.
     if (options.error.empty() && options.workflow == before && firstField.empty()) firstField = WideToAnsi(argument);
   }
   if (options.help) options.error.clear();
-  if (options.error.empty() && !options.help && options.workflow == eRUNWORKFLOW::kNone && !firstField.empty())
+  if (options.error.empty() && !options.help && options.workflow == nullptr && !firstField.empty())
     options.error = "Option without /run: " + firstField + " (add /run:<workflow>)";
   return options;
 }
 
-const char* RunWorkflowName(eRUNWORKFLOW workflow) {
-  for (const sWORKFLOWNAME& named : kWorkflows)
-    if (named.workflow == workflow) return named.name;
-  return "";
-}
-
 AnsiString RunUsage() {
+  AnsiString workflows;
+  for (const sWORKFLOW& workflow : Workflows())
+    workflows += StrFormat("  %-18s\"%s\"\r\n", ("/run:" + AnsiString(workflow.word)).c_str(), workflow.caption);
   return "Usage: rondex-install.exe [/run:<workflow> [/store:<number>] [/ip:<address>] [/zip:<path>] "
          "[/sha256:<hex>] [/report:<path>]] [/?]\r\n"
          "Without arguments the window opens as ever. With /run the workflow of one of its buttons runs\r\n"
-         "unattended, and the program ends when it is done:\r\n"
-         "  /run:QM           \"QM μητρική\"\r\n"
-         "  /run:FRA-PREPARE  \"FRA ετοιμασία\"\r\n"
-         "  /run:FRA-SETUP    \"FRA Setup\"\r\n"
-         "  /run:MYF          \"MyF\"\r\n"
+         "unattended, and the program ends when it is done:\r\n" +
+         workflows +
          "  /store:<number>   the store number; without it, the one in the registry's GeoLocation\r\n"
          "  /ip:<address>     the back office's IP address; without it, the one in the parameter file\r\n"
          "  /zip:<path>       the PHP archive; without it, the window's first PHP archive choice\r\n"

@@ -5,13 +5,12 @@
 // Option names and workflow names may be written in any case.
 #include <optional>
 
+#include "app/workflow_table.h"
 #include "text/ansi_string.h"
 
-enum class eRUNWORKFLOW { kNone, kQm, kFraPrepare, kFraSetup, kMyF };
-
 struct sRUNOPTIONS {
-  bool help = false;  // "/?": nothing else on the line counts then
-  eRUNWORKFLOW workflow = eRUNWORKFLOW::kNone;
+  bool help = false;                    // "/?": nothing else on the line counts then
+  const sWORKFLOW* workflow = nullptr;  // the /run: workflow; null without /run
   // Code page 1253 text, blanks around a value removed; absent when not given.
   std::optional<AnsiString> store, ip, zip, report;
   // The PHP archive's SHA-256, 64 hexadecimal digits as given (any case).
@@ -31,6 +30,3 @@ sRUNOPTIONS ParseRunOptions(const wchar_t* commandLine);
 
 // The usage text (several lines, CRLF), printed for /? and for a bad command line.
 AnsiString RunUsage();
-
-// The name of a workflow as given after /run: ("QM", "FRA-PREPARE", "FRA-SETUP", "MYF"); "" for none.
-const char* RunWorkflowName(eRUNWORKFLOW workflow);

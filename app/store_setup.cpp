@@ -51,18 +51,16 @@ bool TForm2::PrepareTaxSetup(bool isParent) {
   return true;
 }
 
-void TForm2::UpdateTaxSetup() {
+bool TForm2::UpdateTaxSetup() {
   cPARAM2 store(Env());
   if (!store.Root) {
-    StepFailed();
     ShowComposed("TForm2::UpdateTaxSetup", "No root found in XML");
-    return;
+    return false;
   }
   pugi::xml_node map = store.Root.child("PrinterMap");
   if (!map) {
-    StepFailed();
     ShowMessageBox("Could not find node [PrinterMap]", kStepMessageFlags);
-    return;
+    return false;
   }
   for (pugi::xml_node entry : map.children()) {
     if (entry.type() != pugi::node_element) continue;
@@ -77,9 +75,9 @@ void TForm2::UpdateTaxSetup() {
   }
   Progress("Saving " + ExtractFileName(Env().ParamFile) + " ...");
   if (!ParamSave(store, Env().ParamFile, true)) {
-    StepFailed();
     ShowComposed("TForm2::UpdateTaxSetup", "Param file save error: " + store.ErrorText);
-    return;
+    return false;
   }
   ShowMessageBox("Updates finished. Need restart Marvolen!", kStepMessageFlags);
+  return true;
 }

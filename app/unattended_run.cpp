@@ -36,26 +36,6 @@ int UnattendedAnswer(unsigned flags) {
   }
 }
 
-struct sWORKFLOWCHOICE {
-  const char* caption;
-  void (TForm2::*body)();
-};
-
-sWORKFLOWCHOICE Choice(eRUNWORKFLOW workflow) {
-  switch (workflow) {
-    case eRUNWORKFLOW::kQm:
-      return {TForm2::kQmCaption, &TForm2::ButtonMaClick};
-    case eRUNWORKFLOW::kFraPrepare:
-      return {TForm2::kFraPrepareCaption, &TForm2::ButtonFraPreClick};
-    case eRUNWORKFLOW::kFraSetup:
-      return {TForm2::kFraSetupCaption, &TForm2::ButtonFreSetupClick};
-    case eRUNWORKFLOW::kMyF:
-    case eRUNWORKFLOW::kNone:
-      break;
-  }
-  return {TForm2::kMyFCaption, &TForm2::MyDataWorkflow};
-}
-
 AnsiString ComputerName() {
   wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {0};
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
@@ -114,7 +94,7 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
   report.toolVersion = env.ExeVersion;
   report.computer = ComputerName();
   report.user = env.UserName;
-  report.workflow = RunWorkflowName(options.workflow);
+  report.workflow = options.workflow->word;
 
   // Held until the process ends, the report written.
   cWORKFLOWGUARD guard;
@@ -154,8 +134,7 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
     // Texts shown before this point belong to no step.
     report.notes = ShownOutsideSteps();
     ShownOutsideSteps().clear();
-    const sWORKFLOWCHOICE choice = Choice(options.workflow);
-    report.record = form->RunWorkflow(choice.caption, choice.body);
+    report.record = form->RunWorkflow(*options.workflow);
     // A fleet's report should show which stores got a PHP nobody vouched for.
     if (form->PhpUnpackedUnchecked) report.notes.push_back("no checksum given");
     PrintLine(report.record.Summary());

@@ -57,52 +57,31 @@ sWORKFLOWFIELDS TForm2::FieldsOfWindow() const {
   return {TrimText(Edit1.Text()), TrimText(EditKat.Text()), TrimText(EditIP.Text()), ""};
 }
 
-void TForm2::ButtonMaClick() {
-  RunStep("InstallPhp8", [this] { return InstallPhp8(), true; });
-  RunStep("CheckPhp8", [this] { return CheckPhp8(), true; });
-  if (RunStep("PrepareTaxSetup", [this] { return PrepareTaxSetup(true); }))
-    RunStep("UpdateTaxSetup", [this] { return UpdateTaxSetup(), true; });
-  else SkipStep("UpdateTaxSetup");
+void TForm2::ButtonMaClick() { StartWorkflowOf(IDC_BUTTONMA); }
+void TForm2::ButtonFraPreClick() { StartWorkflowOf(IDC_BUTTONFRAPRE); }
+void TForm2::ButtonFreSetupClick() { StartWorkflowOf(IDC_BUTTONFRESETUP); }
+void TForm2::Button1Click() { StartWorkflowOf(IDC_BUTTON1); }
+
+void TForm2::StartWorkflowOf(int controlId) {
+  if (const sWORKFLOW* workflow = WorkflowOfButton(controlId)) StartWorkflow(*workflow);
 }
 
-void TForm2::ButtonFraPreClick() {
-  RunStep("InstallPhp8", [this] { return InstallPhp8(), true; });
-  RunStep("CheckPhp8", [this] { return CheckPhp8(), true; });
-  RunStep("CheckNerivox", [this] { return CheckNerivox(), true; });
-  RunStep("CheckDolvane", [this] { return CheckDolvane(), true; });
-  RunStep("PrepareTaxSetup", [this] { return PrepareTaxSetup(false); });
-}
-
-void TForm2::ButtonFreSetupClick() {
-  RunStep("InstallPhp8", [this] { return InstallPhp8(), true; });
-  RunStep("CheckPhp8", [this] { return CheckPhp8(), true; });
-  RunStep("CheckNerivox", [this] { return CheckNerivox(), true; });
-  RunStep("CheckDolvane", [this] { return CheckDolvane(), true; });
-  if (RunStep("PrepareTaxSetup", [this] { return PrepareTaxSetup(false); }))
-    RunStep("UpdateTaxSetup", [this] { return UpdateTaxSetup(), true; });
-  else SkipStep("UpdateTaxSetup");
-}
-
-void TForm2::MyDataWorkflow() {
-  RunStep("MyDataSetup", [this] { return Button1Click(), true; });
-}
-
-bool TForm2::RunStep(const char* name, const std::function<bool()>& step) {
+bool TForm2::RunStep(const sWORKFLOWSTEP& step) {
   if (stopRequested) {
-    SkipStep(name);
+    SkipStep(step.name);
     return false;
   }
   sSTEPRECORD done;
-  done.name = name;
+  done.name = step.name;
   {
     cAUTOLOCK hold(&statusLock, "TForm2::statusText");
-    runningStep = name;
+    runningStep = step.name;
   }
-  stepOutcome = eSTEPOUTCOME::kOk;
+  eSTEPOUTCOME outcome = eSTEPOUTCOME::kOk;
   const DWORD started = SysCalls().tickCount();
   cSHOWNTEXTS shown;
   try {
-    if (!step()) stepOutcome = eSTEPOUTCOME::kFailed;
+    if (!step.run(*this)) outcome = eSTEPOUTCOME::kFailed;
   } catch (...) {
     done.outcome = eSTEPOUTCOME::kFailed;
     done.ms = SysCalls().tickCount() - started;
@@ -111,7 +90,7 @@ bool TForm2::RunStep(const char* name, const std::function<bool()>& step) {
     throw;
   }
   done.texts = std::move(shown.texts);
-  done.outcome = stepOutcome;
+  done.outcome = outcome;
   done.ms = SysCalls().tickCount() - started;
   record.steps.push_back(done);
   return done.outcome == eSTEPOUTCOME::kOk;
@@ -124,12 +103,19 @@ void TForm2::SkipStep(const char* name) {
   record.steps.push_back(skipped);
 }
 
-const sWORKFLOWRECORD& TForm2::RunWorkflow(const AnsiString& name, void (TForm2::*body)()) {
-  record = sWORKFLOWRECORD{name, {}};
+const sWORKFLOWRECORD& TForm2::RunWorkflow(const sWORKFLOW& workflow) {
+  record = sWORKFLOWRECORD{workflow.caption, {}};
   // An exception ends the workflow where it happened and is shown, as the
   // form library shows what escapes a click.
   try {
-    (this->*body)();
+    bool previousOk = true;
+    for (const sWORKFLOWSTEP& step : workflow.steps) {
+      if (step.rule == eSTEPRULE::kAfterSuccess && !previousOk) {
+        SkipStep(step.name);
+        continue;
+      }
+      previousOk = RunStep(step);
+    }
   } catch (const std::exception& e) {
     if (!record.steps.empty()) record.steps.back().texts.push_back(e.what());
     Application().ShowException(e.what());
@@ -141,7 +127,7 @@ const sWORKFLOWRECORD& TForm2::RunWorkflow(const AnsiString& name, void (TForm2:
   return record;
 }
 
-void TForm2::StartWorkflow(const AnsiString& name, void (TForm2::*body)()) {
+void TForm2::StartWorkflow(const sWORKFLOW& workflow) {
   if (workflowRunning) return;
   worker.Join();  // the previous workflow's thread, ended already
   switch (guard.Acquire()) {
@@ -162,15 +148,15 @@ void TForm2::StartWorkflow(const AnsiString& name, void (TForm2::*body)()) {
   focusBefore = GetFocus();
   EnableRunButtons(false);
   const HWND window = Handle();
-  const bool started = worker.Start([this, name, body, window] {
+  const bool started = worker.Start([this, &workflow, window] {
     cPOSTEND end(window);
     TApplication::SetThreadBoxOwner(window);
-    RunWorkflow(name, body);
+    RunWorkflow(workflow);
     TApplication::SetThreadBoxOwner(nullptr);
   });
   if (!started) {
     // No thread to be had: the workflow runs here, as a click always did.
-    RunWorkflow(name, body);
+    RunWorkflow(workflow);
     EndWorkflow();
   }
 }
@@ -201,8 +187,8 @@ void TForm2::EndWorkflow() {
 }
 
 void TForm2::EnableRunButtons(bool enabled) {
-  for (TButton* button : {&ButtonMa, &ButtonFraPre, &ButtonFreSetup, &Button1, &Button2})
-    EnableWindow(button->Handle(), enabled ? TRUE : FALSE);
+  for (const sWORKFLOW& workflow : Workflows()) EnableWindow((this->*workflow.button).Handle(), enabled ? TRUE : FALSE);
+  EnableWindow(Button2.Handle(), enabled ? TRUE : FALSE);
 }
 
 void TForm2::Progress(const AnsiString& text) {

@@ -31,7 +31,7 @@ struct MyF {
     form.EditKat.SetText(store);
     form.Fields = form.FieldsOfWindow();
     MessageBoxRecorder boxes;
-    form.Button1Click();
+    form.MyDataSetup();
     return boxes.texts();
   }
   bool registryWritten() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/run_options.h"
+#include "text/text_convert.h"
 
 namespace {
 
@@ -17,10 +18,9 @@ std::wstring Line(const wchar_t* arguments) {
 }  // namespace
 
 TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
-  using W = eRUNWORKFLOW;
   struct Case {
     const wchar_t* arguments;
-    W workflow = W::kNone;
+    const char* workflow = nullptr;  // the word of the workflow chosen
     std::optional<AnsiString> store = {}, ip = {}, zip = {}, report = {};
     bool help = false;
     std::optional<AnsiString> sha256 = {};
@@ -31,19 +31,19 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
       {L""},
       {L"   "},
       // Good lines.
-      {L"/run:FRA-SETUP /store:123 /ip:10.1.2.3 /zip:\"C:\\x\\php.zip\" /report:C:\\r\\report.json", W::kFraSetup,
-       "123", "10.1.2.3", "C:\\x\\php.zip", "C:\\r\\report.json"},
-      {L"/RUN:qm", W::kQm},
-      {L"/Run:Fra-Prepare /IP:10.0.0.1", W::kFraPrepare, {}, "10.0.0.1"},
-      {L"/store:7 /run:myf", W::kMyF, "7"},
-      {L"/run:QM /ip:0.0.0.0", W::kQm, {}, "0.0.0.0"},
-      {L"/run:QM /ip:255.255.255.255", W::kQm, {}, "255.255.255.255"},
-      {L"/zip:\"C:\\a b\\php.zip\" /run:FRA-SETUP", W::kFraSetup, {}, {}, "C:\\a b\\php.zip"},
-      {L"\"/report:C:\\my reports\\r.json\" /run:QM", W::kQm, {}, {}, {}, "C:\\my reports\\r.json"},
-      {L"/run:QM /store:\" 12 \"", W::kQm, "12"},
-      {L"/run:MYF /zip:C:\\Φάκελος\\php.zip", W::kMyF, {}, {}, "C:\\Φάκελος\\php.zip"},
+      {L"/run:FRA-SETUP /store:123 /ip:10.1.2.3 /zip:\"C:\\x\\php.zip\" /report:C:\\r\\report.json", "FRA-SETUP", "123",
+       "10.1.2.3", "C:\\x\\php.zip", "C:\\r\\report.json"},
+      {L"/RUN:qm", "QM"},
+      {L"/Run:Fra-Prepare /IP:10.0.0.1", "FRA-PREPARE", {}, "10.0.0.1"},
+      {L"/store:7 /run:myf", "MYF", "7"},
+      {L"/run:QM /ip:0.0.0.0", "QM", {}, "0.0.0.0"},
+      {L"/run:QM /ip:255.255.255.255", "QM", {}, "255.255.255.255"},
+      {L"/zip:\"C:\\a b\\php.zip\" /run:FRA-SETUP", "FRA-SETUP", {}, {}, "C:\\a b\\php.zip"},
+      {L"\"/report:C:\\my reports\\r.json\" /run:QM", "QM", {}, {}, {}, "C:\\my reports\\r.json"},
+      {L"/run:QM /store:\" 12 \"", "QM", "12"},
+      {L"/run:MYF /zip:C:\\Φάκελος\\php.zip", "MYF", {}, {}, "C:\\Φάκελος\\php.zip"},
       {.arguments = L"/run:FRA-SETUP /SHA256:BA7816BF8F01CFEA414140de5dae2223b00361a396177a9cb410ff61f20015ad",
-       .workflow = W::kFraSetup,
+       .workflow = "FRA-SETUP",
        .sha256 = "BA7816BF8F01CFEA414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
       // Help, whatever else is on the line.
       {.arguments = L"/?", .help = true},
@@ -114,14 +114,14 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
       EXPECT_FALSE(options.Window()) << where;
       continue;
     }
-    EXPECT_EQ(options.workflow, c.workflow) << where;
+    EXPECT_STREQ(options.workflow ? options.workflow->word : nullptr, c.workflow) << where;
     EXPECT_EQ(options.store, c.store) << where;
     EXPECT_EQ(options.ip, c.ip) << where;
     EXPECT_EQ(options.zip, c.zip) << where;
     EXPECT_EQ(options.report, c.report) << where;
     EXPECT_EQ(options.sha256, c.sha256) << where;
-    EXPECT_EQ(options.Unattended(), c.workflow != W::kNone) << where;
-    EXPECT_EQ(options.Window(), c.workflow == W::kNone) << where;
+    EXPECT_EQ(options.Unattended(), c.workflow != nullptr) << where;
+    EXPECT_EQ(options.Window(), c.workflow == nullptr) << where;
   }
   // Nothing at all, as a program started without a command line has.
   EXPECT_TRUE(ParseRunOptions(nullptr).Window());
@@ -129,11 +129,12 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
 
 TEST(RunOptions, EveryWorkflowsNameIsWhatRunTakesAndWhatTheUsageShows) {
   const AnsiString usage = RunUsage();
-  for (eRUNWORKFLOW w : {eRUNWORKFLOW::kQm, eRUNWORKFLOW::kFraPrepare, eRUNWORKFLOW::kFraSetup, eRUNWORKFLOW::kMyF}) {
-    const AnsiString name = RunWorkflowName(w);
-    const std::wstring line = Line((L"/run:" + std::wstring(name.begin(), name.end())).c_str());
-    EXPECT_EQ(ParseRunOptions(line.c_str()).workflow, w) << name;
-    EXPECT_NE(usage.find("/run:" + name), AnsiString::npos) << name;
+  for (const char* name : {"QM", "FRA-PREPARE", "FRA-SETUP", "MYF"}) {
+    const std::wstring line = Line((L"/run:" + AnsiToWide(name)).c_str());
+    const sWORKFLOW* workflow = ParseRunOptions(line.c_str()).workflow;
+    ASSERT_NE(workflow, nullptr) << name;
+    EXPECT_STREQ(workflow->word, name);
+    EXPECT_NE(usage.find("/run:" + AnsiString(name)), AnsiString::npos) << name;
   }
   // The window's buttons by their own (Greek) names, and the exit codes.
   for (const char* text : {"QM μητρική", "FRA ετοιμασία", "FRA Setup", "MyF", "/store:", "/ip:", "/zip:", "/sha256:",
