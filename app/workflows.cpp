@@ -1,5 +1,5 @@
-// The four workflows, their run on the worker thread, and what the window
-// shows and refuses while one runs.
+// The workflows of the table, their run on the worker thread, and what the
+// window shows and refuses while one runs.
 #include "app/form2.h"
 
 #include <exception>
