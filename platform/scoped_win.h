@@ -22,9 +22,21 @@ class cAUTOHANDLE {
   HANDLE* variable;
 };
 
-// Owns a handle of one kind: Close is how it is given back, Empty the value
-// that means none (two for kernel handles).
-template <typename H, BOOL(WINAPI* Close)(H), H Empty, H AlsoEmpty = Empty>
+// How each kind of handle is given back. (Windows' functions are imported,
+// so their addresses are no constants a template could take.)
+struct sCLOSEKERNEL {
+  static bool Close(HANDLE h) { return CloseHandle(h) != FALSE; }
+};
+struct sCLOSEFIND {
+  static bool Close(HANDLE h) { return FindClose(h) != FALSE; }
+};
+struct sFREEMODULE {
+  static bool Close(HMODULE h) { return FreeLibrary(h) != FALSE; }
+};
+
+// Owns a handle of one kind: Closer gives it back; null means none, and so
+// does INVALID_HANDLE_VALUE, which failed calls give.
+template <typename H, typename Closer>
 class cSCOPED {
  public:
   cSCOPED() = default;
@@ -39,31 +51,27 @@ class cSCOPED {
   cSCOPED& operator=(const cSCOPED&) = delete;
 
   H Get() const { return handle; }
-  bool Valid() const { return handle != Empty && handle != AlsoEmpty; }
+  bool Valid() const { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
   // Gives the handle up without closing it.
-  H Release() { return std::exchange(handle, Empty); }
+  H Release() { return std::exchange(handle, nullptr); }
   // Closes the handle held, if any, and takes the new one; false when the
   // close failed (a file whose last writes could not be flushed, say).
-  bool Reset(H next = Empty) {
-    const bool closed = !Valid() || Close(handle) != FALSE;
+  bool Reset(H next = nullptr) {
+    const bool closed = !Valid() || Closer::Close(handle);
     handle = next;
     return closed;
   }
 
  private:
-  H handle = Empty;
+  H handle = nullptr;
 };
 
 // A kernel object: a file, pipe, process, thread, mutex, event or token.
-using cSCOPEDHANDLE = cSCOPED<HANDLE, &CloseHandle, nullptr>;
+using cSCOPEDHANDLE = cSCOPED<HANDLE, sCLOSEKERNEL>;
 // What FindFirstFile gives.
-using cFINDHANDLE = cSCOPED<HANDLE, &FindClose, nullptr>;
+using cFINDHANDLE = cSCOPED<HANDLE, sCLOSEFIND>;
 // A loaded library.
-using cMODULE = cSCOPED<HMODULE, &FreeLibrary, nullptr>;
-
-// A kernel handle that a failed call leaves as INVALID_HANDLE_VALUE.
-inline cSCOPEDHANDLE OwnedHandle(HANDLE h) { return cSCOPEDHANDLE(h == INVALID_HANDLE_VALUE ? nullptr : h); }
-inline cFINDHANDLE OwnedFind(HANDLE h) { return cFINDHANDLE(h == INVALID_HANDLE_VALUE ? nullptr : h); }
+using cMODULE = cSCOPED<HMODULE, sFREEMODULE>;
 
 // An open registry key.
 class cREGKEY {
