@@ -7,6 +7,7 @@
 #include "support/message_box.h"
 #include "support/version_compare.h"
 #include "text/ansi_str_split.h"
+#include "platform/scoped_win.h"
 
 namespace {
 const char* kCheckLink = "\r\nΕλέγξτε την επικοινωνία με Nerivox!";
@@ -17,16 +18,6 @@ const size_t kNerivoxAnswerShownChars = 64;
 
 using MaiComm3 = int(__cdecl*)(const char*, const char*, const char*, int, char*, int*, int, int);
 
-// Owns a loaded library for the length of one check.
-struct cLIBRARY {
-  HMODULE module;
-  explicit cLIBRARY(const char* name) : module(LoadLibraryA(name)) {}
-  ~cLIBRARY() {
-    if (module) FreeLibrary(module);
-  }
-  cLIBRARY(const cLIBRARY&) = delete;
-  cLIBRARY& operator=(const cLIBRARY&) = delete;
-};
 }  // namespace
 
 bool TForm2::CheckNerivox() {
@@ -73,12 +64,13 @@ bool TForm2::CheckNerivox() {
 
 bool TForm2::CheckDolvane() {
   Progress("Checking Dolvane ...");
-  cLIBRARY library("dolvaneapi.dll");
-  if (!library.module) {
+  // By name, as the suite loads it: beside the exe, or Windows' folders and PATH, never the current folder.
+  const cMODULE library(LoadLibraryA("dolvaneapi.dll"));
+  if (!library.Valid()) {
     ShowComposed("", StrFormat("LoadLibrary() failed, error %u", static_cast<unsigned>(GetLastError())));
     return false;
   }
-  auto call = reinterpret_cast<MaiComm3>(reinterpret_cast<void*>(GetProcAddress(library.module, "_maicomm3")));
+  auto call = reinterpret_cast<MaiComm3>(reinterpret_cast<void*>(GetProcAddress(library.Get(), "_maicomm3")));
   if (!call) {
     ShowMessageBox(BuiltinText(257, Env().Language), kStepMessageFlags);
     return false;

@@ -8,6 +8,7 @@
 #include "support/file_utils.h"
 #include "support/path_names.h"
 #include "text/text_convert.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -52,11 +53,11 @@ sFILEID IdOf(const std::wstring& extended) {
   HANDLE h = CreateFileW(extended.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return id;
+  cAUTOHANDLE owner(&h);
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(h, &info)) {
     id = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, true};
   }
-  CloseHandle(h);
   return id;
 }
 
@@ -90,6 +91,7 @@ bool BackupName(const std::wstring& path, const std::wstring& parameterFile) {
 bool IsEarlierReport(const std::wstring& extended) {
   HANDLE h = CreateFileW(extended.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  cAUTOHANDLE owner(&h);
   LARGE_INTEGER size = {};
   std::string bytes;
   if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart <= kLargestReport) {
@@ -98,7 +100,6 @@ bool IsEarlierReport(const std::wstring& extended) {
     if (!ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
     bytes.resize(got);
   }
-  CloseHandle(h);
   const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
   return report.is_object() && report.contains("tool") && report["tool"] == "Rondex install";
 }

@@ -5,6 +5,7 @@
 #include "environment/idriver_srv.h"
 #include "environment/record_fields.h"
 #include "environment/section_root.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -14,16 +15,13 @@ using MemShow = unsigned char* (*)(const unsigned char* bytes, int count, void* 
 class cKEYLIBRARY {
  public:
   explicit cKEYLIBRARY(const AnsiString& programDir) {
-    module = LoadLibraryW(AnsiToWide(programDir + "\\zovavurodarera.dll").c_str());
-    if (!module) {
+    module.Reset(LoadLibraryW(AnsiToWide(programDir + "\\zovavurodarera.dll").c_str()));
+    if (!module.Valid()) {
       WriteLog(StrFormat("Could not load zovavurodarera.dll, error %u", static_cast<unsigned>(GetLastError())));
       return;
     }
-    show = reinterpret_cast<MemShow>(reinterpret_cast<void*>(GetProcAddress(module, "_CorvanelMemShow")));
+    show = reinterpret_cast<MemShow>(reinterpret_cast<void*>(GetProcAddress(module.Get(), "_CorvanelMemShow")));
     if (!show) WriteLog("Function not found: CorvanelMemShow");
-  }
-  ~cKEYLIBRARY() {
-    if (module) FreeLibrary(module);
   }
   cKEYLIBRARY(const cKEYLIBRARY&) = delete;
   cKEYLIBRARY& operator=(const cKEYLIBRARY&) = delete;
@@ -40,7 +38,7 @@ class cKEYLIBRARY {
   }
 
  private:
-  HMODULE module = nullptr;
+  cMODULE module;
   MemShow show = nullptr;
 };
 

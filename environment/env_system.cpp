@@ -2,6 +2,7 @@
 #include "environment/env_constants.h"
 #include "environment/idriver_srv.h"
 #include "support/message_box.h"
+#include "platform/scoped_win.h"
 
 void cENVIRON::ReadUserName() {
   DWORD size = 0;
@@ -46,12 +47,12 @@ void cENVIRON::ReadElevation() {
   // TokenElevation exists from Windows 6 on; this path runs only there.
   const int kTokenElevation = 20;
   HANDLE token = nullptr;
+  cAUTOHANDLE owner(&token);
   DWORD elevated = 0, size = 0;
   bool ok = OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
             GetTokenInformation(token, static_cast<TOKEN_INFORMATION_CLASS>(kTokenElevation), &elevated,
                                 sizeof elevated, &size);
   DWORD error = ok ? 0 : GetLastError();
-  if (token) CloseHandle(token);
   if (!ok) {
     WriteLog(StrFormat("Failed to get elevation level, error %lu", error));
     Elevation = 0;

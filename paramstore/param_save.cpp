@@ -13,6 +13,7 @@
 #include "support/file_utils.h"
 #include "support/system_texts.h"
 #include "text/text_convert.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW((prefix + L"*").c_str(), &found);
   if (h != INVALID_HANDLE_VALUE) {
+    const cFINDHANDLE owner(h);
     do {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       std::wstring name = LowerWide(found.cFileName);
@@ -83,7 +85,6 @@ bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
       long n = std::atol(WideToAnsi(name.substr(lbase.size())).c_str());
       if (n > highest) highest = n;
     } while (FindNextFileW(h, &found));
-    FindClose(h);
   }
   if (highest == LONG_MAX) {
     reason = "no backup number is left after " + std::to_string(LONG_MAX);

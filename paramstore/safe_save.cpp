@@ -10,6 +10,7 @@
 #include "support/file_utils.h"
 #include "support/system_texts.h"
 #include "text/text_convert.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ void RemoveSaveLeftovers(const std::wstring& folder, const wchar_t* stem) {
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(Joined(longFolder, std::wstring(stem) + L"*.tmp").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return;
+  const cFINDHANDLE owner(h);
   do {
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     if (Ticks(now) < Ticks(found.ftLastWriteTime) + kLeftoverAge) continue;
@@ -136,9 +138,8 @@ void RemoveSaveLeftovers(const std::wstring& folder, const wchar_t* stem) {
     // cannot be opened so (a sharing violation) and stays.
     HANDLE file = CreateFileW(Joined(longFolder, found.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    cAUTOHANDLE closesAndDeletes(&file);
   } while (FindNextFileW(h, &found));
-  FindClose(h);
 }
 
 bool SaveFileSafely(const AnsiString& path, const SafeSaveWriter& write, AnsiString& error) {

@@ -1,17 +1,18 @@
 #include "platform/streams.h"
 
 #include "text/text_convert.h"
+#include "platform/scoped_win.h"
 
 bool TMemoryStream::LoadFromFile(const AnsiString& path) {
   HANDLE h = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  cAUTOHANDLE owner(&h);
   std::string content;
   char buf[65536];
   DWORD got = 0;
   bool ok = true;
   while ((ok = ReadFile(h, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0) content.append(buf, got);
-  CloseHandle(h);
   if (!ok) return false;
   bytes_ = std::move(content);
   return true;

@@ -11,10 +11,6 @@ cSYSTEMLIBRARY::cSYSTEMLIBRARY(const wchar_t* name) {
   }
   // With the altered search path, what the library itself needs is looked
   // for beside it, in the system folder, first as well.
-  module = LoadLibraryExW((std::wstring(system) + L"\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!module) error = GetLastError();
-}
-
-cSYSTEMLIBRARY::~cSYSTEMLIBRARY() {
-  if (module) FreeLibrary(module);
+  module.Reset(LoadLibraryExW((std::wstring(system) + L"\\" + name).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+  if (!module.Valid()) error = GetLastError();
 }

@@ -7,15 +7,16 @@
 // never imported by the exe nor loaded by its bare name.
 #include <windows.h>
 
+#include "platform/scoped_win.h"
+
 class cSYSTEMLIBRARY {
  public:
   // name: the file's name, "version.dll" say.
   explicit cSYSTEMLIBRARY(const wchar_t* name);
-  ~cSYSTEMLIBRARY();
   cSYSTEMLIBRARY(const cSYSTEMLIBRARY&) = delete;
   cSYSTEMLIBRARY& operator=(const cSYSTEMLIBRARY&) = delete;
 
-  bool Loaded() const { return module != nullptr; }
+  bool Loaded() const { return module.Valid(); }
   // Why it could not be loaded; ERROR_SUCCESS when it was.
   DWORD Error() const { return error; }
 
@@ -23,10 +24,10 @@ class cSYSTEMLIBRARY {
   // when the library or the function is missing.
   template <typename F>
   F Function(const char* name) const {
-    return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
+    return Loaded() ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module.Get(), name))) : nullptr;
   }
 
  private:
-  HMODULE module = nullptr;
+  cMODULE module;
   DWORD error = ERROR_SUCCESS;
 };

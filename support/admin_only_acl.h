@@ -9,23 +9,12 @@
 #include <string>
 
 #include "text/ansi_string.h"
+#include "platform/scoped_win.h"
 
 // SYSTEM and the administrators may do anything, the users may read and run;
 // everything made below inherits it (folders and files), and nothing of the
 // parent's list is inherited.
 inline constexpr wchar_t kAdminOnlyFolderSddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)";
-
-// Memory that a security call allocated with LocalAlloc.
-template <typename T>
-struct cLOCALMEMORY {
-  T value = nullptr;
-  cLOCALMEMORY() = default;
-  ~cLOCALMEMORY() {
-    if (value) LocalFree(value);
-  }
-  cLOCALMEMORY(const cLOCALMEMORY&) = delete;
-  cLOCALMEMORY& operator=(const cLOCALMEMORY&) = delete;
-};
 
 // Owns the security descriptor made from SDDL text; null when the text is no
 // valid descriptor.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "text/text_convert.h"
+#include "platform/scoped_win.h"
 
 namespace {
 DWORD Attributes(const AnsiString& path) { return GetFileAttributesW(AnsiToWide(path).c_str()); }
@@ -43,6 +44,7 @@ bool FolderIsEmpty(const AnsiString& path) {
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(AnsiToWide(WithTrailingBackslash(path) + "*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return true;
+  const cFINDHANDLE owner(h);
   bool empty = true;
   do {
     std::wstring name = found.cFileName;
@@ -51,7 +53,6 @@ bool FolderIsEmpty(const AnsiString& path) {
       break;
     }
   } while (FindNextFileW(h, &found));
-  FindClose(h);
   return empty;
 }
 
@@ -80,7 +81,7 @@ std::wstring CreateUniqueFile(const std::wstring& folder, const wchar_t* prefix,
     const std::wstring path = stem + RunUniqueSuffix() + L".tmp";
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
-      CloseHandle(h);
+      cAUTOHANDLE owner(&h);
       error = 0;
       return path;
     }

@@ -4,6 +4,21 @@
 
 namespace {
 
+// A pipe to the child: the write end is inherited, the read end stays ours
+// alone. False, with the text of the failing call, when it cannot be made.
+bool MakeChildPipe(HANDLE& read, HANDLE& write, AnsiString& errorText) {
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  if (!CreatePipe(&read, &write, &sa, 0)) {
+    errorText = StrFormat("CreatePipe() error %u", static_cast<unsigned>(GetLastError()));
+    return false;
+  }
+  if (!SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0)) {
+    errorText = StrFormat("SetHandleInformation() error %u", static_cast<unsigned>(GetLastError()));
+    return false;
+  }
+  return true;
+}
+
 // Reads what a peek shows is there, never more, so the read cannot block.
 bool Drain(HANDLE readEnd, AnsiString& target, DWORD& error) {
   DWORD available = 0;
@@ -63,23 +78,7 @@ bool RunExeWait(const sPROCESSCOMMAND& command, AnsiString* stdOut, AnsiString* 
   cAUTOHANDLE a(&outRead), b(&outWrite), c(&errRead), d(&errWrite);
 
   if (wait) {
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    if (!CreatePipe(&outRead, &outWrite, &sa, 0)) {
-      *errorText = StrFormat("CreatePipe() error %u", static_cast<unsigned>(GetLastError()));
-      return false;
-    }
-    if (!SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0)) {
-      *errorText = StrFormat("SetHandleInformation() error %u", static_cast<unsigned>(GetLastError()));
-      return false;
-    }
-    if (!CreatePipe(&errRead, &errWrite, &sa, 0)) {
-      *errorText = StrFormat("CreatePipe() error %u", static_cast<unsigned>(GetLastError()));
-      return false;
-    }
-    if (!SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0)) {
-      *errorText = StrFormat("SetHandleInformation() error %u", static_cast<unsigned>(GetLastError()));
-      return false;
-    }
+    if (!MakeChildPipe(outRead, outWrite, *errorText) || !MakeChildPipe(errRead, errWrite, *errorText)) return false;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = outWrite;
     si.hStdError = errWrite;

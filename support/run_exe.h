@@ -5,22 +5,9 @@
 // is never stopped.
 #include <windows.h>
 
+#include "platform/scoped_win.h"
 #include "support/process_command.h"
 #include "text/ansi_string.h"
-
-// Closes the handle held in a variable when the scope ends and the variable is not 0.
-class cAUTOHANDLE {
- public:
-  explicit cAUTOHANDLE(HANDLE* variable) : variable(variable) {}
-  ~cAUTOHANDLE() {
-    if (variable && *variable) CloseHandle(*variable);
-  }
-  cAUTOHANDLE(const cAUTOHANDLE&) = delete;
-  cAUTOHANDLE& operator=(const cAUTOHANDLE&) = delete;
-
- private:
-  HANDLE* variable;
-};
 
 // The program is started by its full path, never found by a search; a command
 // that does not name one is not started. exitCode, when given, receives the

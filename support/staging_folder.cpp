@@ -4,6 +4,7 @@
 
 #include "support/admin_only_acl.h"
 #include "support/file_utils.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -12,12 +13,12 @@ bool ForEachEntry(const std::wstring& folder, F f) {
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  const cFINDHANDLE owner(h);
   bool ok = true;
   do {
     const std::wstring name = found.cFileName;
     if (name != L"." && name != L"..") ok = f(name, found.dwFileAttributes) && ok;
   } while (ok && FindNextFileW(h, &found));
-  FindClose(h);
   return ok;
 }
 
@@ -64,7 +65,7 @@ std::wstring FolderForm(const std::wstring& folder) {
 bool IsHeld(const std::wstring& folder) {
   HANDLE h = CreateFileW(folder.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
-  CloseHandle(h);
+  cAUTOHANDLE owner(&h);
   return false;
 }
 
@@ -79,7 +80,7 @@ cSTAGINGFOLDER::~cSTAGINGFOLDER() {
 }
 
 void cSTAGINGFOLDER::Release() {
-  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  { cAUTOHANDLE owner(&held); }
   held = INVALID_HANDLE_VALUE;
 }
 

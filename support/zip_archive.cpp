@@ -12,6 +12,7 @@
 // iowin32.h needs unzip.h (and its ioapi.h) first.
 #include <iowin32.h>
 
+#include "support/file_utils.h"
 #include "support/zip_directory.h"
 #include "text/text_convert.h"
 
@@ -158,16 +159,11 @@ int cZIPARCHIVE::SetBaseFolder(const std::wstring& folder) {
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return ZR_NOFILE;
   base = folder;
   if (!IsSeparator(base.back())) base += L'\\';
-  std::vector<wchar_t> full(32768);
-  DWORD n = GetFullPathNameW(base.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n == 0 || n >= full.size()) {
+  if (GetFullPathNameW(base.c_str(), 0, nullptr, nullptr) == 0) {
     base.clear();
     return ZR_NOFILE;
   }
-  std::wstring absolute(full.data(), n);
-  if (absolute.compare(0, 4, L"\\\\?\\") == 0) longBase = absolute;
-  else if (absolute.compare(0, 2, L"\\\\") == 0) longBase = L"\\\\?\\UNC\\" + absolute.substr(2);
-  else longBase = L"\\\\?\\" + absolute;
+  longBase = LongPathForm(base);
   return ZR_OK;
 }
 

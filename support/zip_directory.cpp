@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "support/file_utils.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ class cREADER {
  public:
   explicit cREADER(const std::wstring& path)
       : h(CreateFileW(LongPathForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {}
-  ~cREADER() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
+  ~cREADER() { cAUTOHANDLE owner(&h); }
   cREADER(const cREADER&) = delete;
   cREADER& operator=(const cREADER&) = delete;
 
