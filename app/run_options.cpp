@@ -8,6 +8,7 @@
 
 #include "support/archive_checksum.h"
 #include "text/text_convert.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -36,10 +37,10 @@ bool SplitArguments(const wchar_t* commandLine, std::vector<std::wstring>& words
   // An empty line would make CommandLineToArgvW give this program's path.
   if (!commandLine || !*commandLine) return true;
   int count = 0;
-  LPWSTR* argv = CommandLineToArgvW(commandLine, &count);
-  if (!argv) return false;
-  for (int i = 1; i < count; ++i) words.emplace_back(argv[i]);
-  LocalFree(argv);
+  cLOCALMEMORY<LPWSTR*> argv;
+  argv.value = CommandLineToArgvW(commandLine, &count);
+  if (!argv.value) return false;
+  for (int i = 1; i < count; ++i) words.emplace_back(argv.value[i]);
   return true;
 }
 

@@ -33,6 +33,7 @@ bool CopyAndFlush(const std::wstring& from, const std::wstring& to) {
     SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   HANDLE h = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  cSCOPEDHANDLE copy(h);
   // The copy carries the old file's time; until it has its number it must
   // look as young as it is, or another run's clean-up takes it for a dead
   // save's. Its number gets the old time back.
@@ -40,7 +41,8 @@ bool CopyAndFlush(const std::wstring& from, const std::wstring& to) {
   GetSystemTimeAsFileTime(&now);
   SetFileTime(h, nullptr, nullptr, &now);
   const bool flushed = FlushFileBuffers(h) != 0;
-  return CloseHandle(h) && flushed;
+  // A copy whose close fails may not be all on the disk.
+  return copy.Reset() && flushed;
 }
 
 }  // namespace
@@ -115,8 +117,8 @@ bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
       HANDLE numbered = CreateFileW(backup.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
       if (numbered != INVALID_HANDLE_VALUE) {
+        cAUTOHANDLE owner(&numbered);
         SetFileTime(numbered, nullptr, nullptr, &old.ftLastWriteTime);
-        CloseHandle(numbered);
       }
       return true;
     }

@@ -1,4 +1,5 @@
 #include "platform/worker_thread.h"
+#include "platform/scoped_win.h"
 
 cWORKERTHREAD::~cWORKERTHREAD() { Join(); }
 
@@ -27,7 +28,7 @@ void cWORKERTHREAD::Join() {
     MSG msg;
     PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
   }
-  CloseHandle(thread);
+  { cAUTOHANDLE ended(&thread); }
   thread = nullptr;
   job = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "support/day_units.h"
 #include "support/logbook.h"
 #include "support/no_case_compare.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -41,13 +42,13 @@ void SignalPort(const AnsiString& path, DCB settings) {
     WriteLog(StrFormat("Could not open %s, error %d", path.c_str(), static_cast<int>(GetLastError())));
     return;
   }
+  cAUTOHANDLE owner(&port);
   static const unsigned char kSignal[3] = {0xFF, 0x01, 0x01};
   DWORD written = 0;
   if (!SysCalls().serial.setState(port, &settings))
     WriteLog(StrFormat("BuildCommDCB() error %d", static_cast<int>(GetLastError())));
   else if (!SysCalls().serial.write(port, kSignal, sizeof kSignal, &written))
     WriteLog(StrFormat("WriteFile(%s) error %d", path.c_str(), static_cast<int>(GetLastError())));
-  CloseHandle(port);
 }
 
 }  // namespace

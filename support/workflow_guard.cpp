@@ -3,6 +3,7 @@
 #include "platform/system_calls.h"
 #include "support/admin_only_acl.h"
 #include "support/system_texts.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -33,19 +34,18 @@ eGUARDRESULT cWORKFLOWGUARD::Acquire() {
     error = "The workflow guard cannot be had: " + SystemErrorText(static_cast<int>(code));
     return eGUARDRESULT::kFailed;
   }
+  cSCOPEDHANDLE opened(h);
   switch (WaitForSingleObject(h, 0)) {
     case WAIT_ABANDONED:
       abandoned = true;
       [[fallthrough]];
     case WAIT_OBJECT_0:
-      mutex = h;
+      mutex = opened.Release();
       return eGUARDRESULT::kHeld;
     case WAIT_TIMEOUT:
-      CloseHandle(h);
       return eGUARDRESULT::kBusy;
     default: {
       const DWORD code = GetLastError();
-      CloseHandle(h);
       error = "The workflow guard cannot be had: " + SystemErrorText(static_cast<int>(code));
       return eGUARDRESULT::kFailed;
     }
@@ -55,6 +55,6 @@ eGUARDRESULT cWORKFLOWGUARD::Acquire() {
 void cWORKFLOWGUARD::Release() {
   if (!mutex) return;
   ReleaseMutex(mutex);
-  CloseHandle(mutex);
+  { cAUTOHANDLE held(&mutex); }
   mutex = nullptr;
 }

@@ -15,6 +15,7 @@
 #include "support/file_utils.h"
 #include "support/zip_directory.h"
 #include "text/text_convert.h"
+#include "platform/scoped_win.h"
 
 namespace {
 
@@ -281,6 +282,7 @@ int cZIPARCHIVE::UnpackItem(int index) {
     unzCloseCurrentFile(zip);
     return ZR_NOFILE;
   }
+  cSCOPEDHANDLE written(out);
   int result = ZR_OK;
   unsigned long long total = 0;
   std::vector<char> buffer(64 * 1024);
@@ -299,7 +301,8 @@ int cZIPARCHIVE::UnpackItem(int index) {
     }
     total += static_cast<DWORD>(got);
   }
-  if (!CloseHandle(out) && result == ZR_OK) result = ZR_WRITE;
+  // The last bytes reach the disk when the file is closed; a close that fails lost them.
+  if (!written.Reset() && result == ZR_OK) result = ZR_WRITE;
   // The zip library checks the CRC only of an item read to its declared
   // end: a stream that ends early would pass as a whole, shorter file.
   if (result == ZR_OK && total != declared) result = ZR_CORRUPT;

@@ -6,6 +6,7 @@
 #include "platform/forms/controls.h"
 #include "platform/system_calls.h"
 #include "text/text_convert.h"
+#include "platform/scoped_win.h"
 
 TApplication& Application() {
   static TApplication app;
@@ -77,6 +78,7 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
   if (owner && GetWindowThreadProcessId(owner, nullptr) != GetCurrentThreadId()) {
     sBOXREQUEST request{&text, &caption, flags, 0, CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     if (!request.answered) return 0;
+    cAUTOHANDLE event(&request.answered);
     int answer = 0;
     if (SendNotifyMessageW(owner, kShowBoxMessage, 0, reinterpret_cast<LPARAM>(&request))) {
       // A person answers when they will; a window that went answers nothing.
@@ -85,7 +87,6 @@ int TApplication::MessageBox(const AnsiString& text, const AnsiString& caption, 
       }
       if (waited == WAIT_OBJECT_0) answer = request.answer;
     }
-    CloseHandle(request.answered);
     return answer;
   }
   return ShowBox(owner ? owner : mainForm_, text, caption, flags);
