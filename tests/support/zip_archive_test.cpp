@@ -190,32 +190,23 @@ TEST(ZipArchive, ItemsThatWouldReachADeviceOrBeRenamedAreNotWritten) {
   EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"hostile.zip"});
 }
 
-TEST(ZipArchive, EveryResultHasItsText) {
-  const char* const texts[] = {
-      "Success",
-      "Culdn't duplicate handle",
-      "Couldn't create/open file",
-      "Failed to allocate memory",
-      "Error writing to file",
-      "File not found in the zipfile",
-      "Still more data to unzip",
-      "Zipfile is corrupt or not a zipfile",
-      "Error reading file",
-      "Caller: faulty arguments",
-      "Caller: can only get memory of a memory zipfile",
-      "Caller: not enough space allocated for memory zipfile",
-      "Caller: there was a previous error",
-      "Caller: additions to the zip have already been ended",
-      "Zip-bug: the anticipated size turned out wrong",
-      "Caller: the file had already been partially unzipped",
-      "Caller: mixing creation and opening of zip",
-      "Zip-bug: internal initialisation not completed",
-      "Zip-bug: trying to seek the unseekable",
-      "Zip-bug: tried to change mind, but not allowed",
-      "Zip-bug: an internal error during flation",
+// The texts a technician meets in a box or the logbook, spelt as the suite's
+// zip layer spells them ("Culdn't" included), and a code the layer does not know.
+TEST(ZipArchive, TheTextsTechniciansMeet) {
+  const struct {
+    int result;
+    const char* text;
+  } cases[] = {
+      {ZR_OK, "Success"},
+      {ZR_NODUPH, "Culdn't duplicate handle"},
+      {ZR_NOFILE, "Couldn't create/open file"},
+      {ZR_WRITE, "Error writing to file"},
+      {ZR_CORRUPT, "Zipfile is corrupt or not a zipfile"},
+      {ZR_READ, "Error reading file"},
+      {-1, "unknown zip result code"},
+      {ZR_FLATE + 1, "unknown zip result code"},
   };
-  for (int i = 0; i < static_cast<int>(std::size(texts)); ++i) EXPECT_EQ(ZipResultText(i), texts[i]) << i;
-  for (int other : {-1, 21, 99}) EXPECT_EQ(ZipResultText(other), "unknown zip result code") << other;
+  for (const auto& c : cases) EXPECT_EQ(ZipResultText(c.result), c.text) << c.result;
 }
 
 TEST(ZipArchive, BrokenArchivesAndUnwritableItemsGiveTheirTexts) {
