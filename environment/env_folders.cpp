@@ -5,6 +5,7 @@
 #include "environment/env_constants.h"
 #include "environment/idriver_srv.h"
 #include "platform/forms/application.h"
+#include "platform/system_calls.h"
 #include "support/alarm.h"
 #include "support/everyone_grant.h"
 #include "support/file_utils.h"
@@ -36,7 +37,7 @@ bool cENVIRON::CheckForDir(const AnsiString& path, bool report) {
         path.c_str());
     if (ShowMessageBox(question, MB_ICONQUESTION | MB_YESNO) == IDYES) {
       RunMasterProgram("\"" + sources.exePath + "\" /waitfor");
-      if (sources.sleep) sources.sleep(5000);
+      SysCalls().sleep(5000);
       TerminateWithLog("CheckForDir", kLineRestartForFolder);
       return false;
     }

@@ -3,6 +3,7 @@
 #include "environment/idriver_srv.h"
 #include "support/message_box.h"
 #include "platform/scoped_win.h"
+#include "platform/system_calls.h"
 
 void cENVIRON::ReadUserName() {
   DWORD size = 0;
@@ -23,7 +24,7 @@ void cENVIRON::ReadUserName() {
 void cENVIRON::get_osversion() {
   OSVERSIONINFOEXA info = {};
   info.dwOSVersionInfoSize = sizeof info;
-  if (!sources.queryVersion || !sources.queryVersion(info)) {
+  if (!SysCalls().queryVersion(info)) {
     AnsiString text = StrFormat("GetVersionEx FAILURE, error %lu", GetLastError());
     WriteLog(text);
     StartupFailure(text, "cENVIRON::get_osversion", kLineVersionUnknown);

@@ -6,6 +6,7 @@
 #include "environment/program_role.h"
 #include "environment/settings_table.h"
 #include "platform/forms/application.h"
+#include "platform/system_calls.h"
 #include "support/alarm.h"
 #include "support/profiler.h"
 #include "support/system_texts.h"
@@ -35,7 +36,7 @@ cENVIRON::cENVIRON(bool interactive, sENVSOURCES src) : Interactive(interactive)
   cPROFILER profiler("cENVIRON::cENVIRON", 0);
 
   Role = RoleFromExeName(ExtractFileName(sources.exePath));
-  IsAdmin = sources.isAdmin && sources.isAdmin();
+  IsAdmin = SysCalls().isAdmin();
   ProgramDir = ExtractFileDir(sources.exePath);
   GenericEscFile = ProgramDir + "\\generic.esc";
 
@@ -72,9 +73,8 @@ cENVIRON::~cENVIRON() {
   if (alarmBound) SetAlarmBinding(previousAlarm);
   for (auto& lock : locks) lock.reset();
   Detect.reset();
-  if (DolvaneLibrary) FreeLibrary(DolvaneLibrary);
-  if (ScannerLibrary) FreeLibrary(ScannerLibrary);
-  DolvaneLibrary = ScannerLibrary = nullptr;
+  DolvaneLibrary.Reset();
+  ScannerLibrary.Reset();
   SetLogbookBinding(previousLogbook);
   SetProfilerBinding(previousProfiler);
   if (g_current == this) g_current = previousCurrent;

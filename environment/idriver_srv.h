@@ -19,6 +19,7 @@
 #include "environment/service_settings.h"
 #include "paramstore/param_store.h"
 #include "platform/critical_section.h"
+#include "platform/scoped_win.h"
 #include "storage/db_connection.h"
 #include "support/alarm.h"
 #include "support/logbook.h"
@@ -160,8 +161,8 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   cXTIMER Timers;
 
   // Libraries the suite's document code loads on demand; freed at the end.
-  HMODULE DolvaneLibrary = nullptr;
-  HMODULE ScannerLibrary = nullptr;
+  cMODULE DolvaneLibrary;
+  cMODULE ScannerLibrary;
 
  private:
   void SetDefaults();

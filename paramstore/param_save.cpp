@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <string>
 
 #include "paramstore/param_store.h"
@@ -14,6 +13,7 @@
 #include "support/system_texts.h"
 #include "text/text_convert.h"
 #include "platform/scoped_win.h"
+#include "platform/system_calls.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ const wchar_t kPartialBackupPrefix[] = L"mvb";
 const int kBackupNumberTries = 1000;
 
 bool CopyAndFlush(const std::wstring& from, const std::wstring& to) {
-  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return false;
+  if (!SysCalls().saveFiles.copy(from.c_str(), to.c_str(), FALSE)) return false;
   // Windows copies a read-only mark too; the copy must still be flushed, and
   // a backup is there to be restored from, not protected.
   const DWORD attributes = GetFileAttributesW(to.c_str());
@@ -40,16 +40,10 @@ bool CopyAndFlush(const std::wstring& from, const std::wstring& to) {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   SetFileTime(h, nullptr, nullptr, &now);
-  const bool flushed = FlushFileBuffers(h) != 0;
+  const bool flushed = SysCalls().saveFiles.flush(h) != FALSE;
   // A copy whose close fails may not be all on the disk.
   return copy.Reset() && flushed;
 }
-
-}  // namespace
-
-std::function<bool(const std::wstring& from, const std::wstring& to)> ParamBackupCopier = CopyAndFlush;
-
-namespace {
 
 std::wstring LowerWide(std::wstring s) {
   if (!s.empty()) CharLowerBuffW(&s[0], static_cast<DWORD>(s.size()));
@@ -106,14 +100,14 @@ bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
     return false;
   }
   SetLastError(0);
-  if (!ParamBackupCopier(wpath, partial)) {
+  if (!CopyAndFlush(wpath, partial)) {
     reason = "the copy failed: " + Why(GetLastError(), "unknown error");
     DeleteFileW(partial.c_str());
     return false;
   }
   for (int tries = 0; tries < kBackupNumberTries && highest < LONG_MAX; ++tries) {
     const std::wstring backup = prefix + base + std::to_wstring(++highest) + ext;
-    if (MoveFileExW(partial.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    if (SysCalls().saveFiles.move(partial.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH)) {
       HANDLE numbered = CreateFileW(backup.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
       if (numbered != INVALID_HANDLE_VALUE) {

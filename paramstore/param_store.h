@@ -75,10 +75,6 @@ AnsiString ParamTooDeepText();
 // deeper than kParamMaxDepth is not written. On false ErrorText says why and
 // the old file is as it was.
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup);
-// Copies the file to be backed up to a temporary name and flushes it; a
-// test puts a copy that fails half-way in its place.
-extern std::function<bool(const std::wstring& from, const std::wstring& to)> ParamBackupCopier;
-
 // Hands each chunk of a serialised document to a stream; a stream error
 // turns the success flag false instead of leaving the writer.
 class cXML_MS_SAVER : public pugi::xml_writer {

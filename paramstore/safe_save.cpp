@@ -11,6 +11,7 @@
 #include "support/system_texts.h"
 #include "text/text_convert.h"
 #include "platform/scoped_win.h"
+#include "platform/system_calls.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ DWORD SwapIn(const std::wstring& temp, const std::wstring& path, const std::wstr
   const std::wstring old = CreateUniqueFile(folder, kOldFilePrefix, made);
   if (old.empty()) return made;
   DeleteFileW(old.c_str());  // only its unique name is wanted: the old file moves there
-  if (ReplaceFileW(path.c_str(), temp.c_str(), old.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+  if (SysCalls().saveFiles.replace(path.c_str(), temp.c_str(), old.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS)) {
     DeleteFileW(old.c_str());
     return 0;
   }
@@ -116,7 +117,7 @@ DWORD SwapIn(const std::wstring& temp, const std::wstring& path, const std::wstr
   // A swap that failed half-way leaves the old file under the other name:
   // put it back, and where even that fails keep it there rather than lose it.
   if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-    MoveFileExW(old.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+    SysCalls().saveFiles.move(old.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
   else DeleteFileW(old.c_str());
   return code ? code : ERROR_GEN_FAILURE;
 }
@@ -179,7 +180,7 @@ bool SaveFileSafely(const AnsiString& path, const SafeSaveWriter& write, AnsiStr
         error = "Could not replace " + path + Why(code);
         return false;
       }
-    } else if (!MoveFileExW(temp.c_str(), wpath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    } else if (!SysCalls().saveFiles.move(temp.c_str(), wpath.c_str(), MOVEFILE_WRITE_THROUGH)) {
       const DWORD code = GetLastError();
       DeleteFileW(temp.c_str());
       error = "Could not create " + path + Why(code);

@@ -17,7 +17,7 @@ bool TRegistry::OpenKeyReadOnly(const AnsiString& key) {
   HKEY h = nullptr;
   lastError_ = RegOpenKeyExW(root_, KeyPath(key).c_str(), 0, KEY_READ | view_, &h);
   if (lastError_ != ERROR_SUCCESS) return false;
-  key_ = h;
+  key_.Reset(h);
   return true;
 }
 
@@ -30,26 +30,23 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
                                  nullptr, &h, nullptr);
   else lastError_ = RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ | KEY_WRITE | view_, &h);
   if (lastError_ != ERROR_SUCCESS) return false;
-  key_ = h;
+  key_.Reset(h);
   return true;
 }
 
-void TRegistry::CloseKey() {
-  if (key_) RegCloseKey(key_);
-  key_ = nullptr;
-}
+void TRegistry::CloseKey() { key_.Reset(); }
 
 bool TRegistry::ValueExists(const AnsiString& name) const {
-  if (!key_) return false;
-  lastError_ = RegQueryValueExW(key_, AnsiToWide(name).c_str(), nullptr, nullptr, nullptr, nullptr);
+  if (!key_.Valid()) return false;
+  lastError_ = RegQueryValueExW(key_.Get(), AnsiToWide(name).c_str(), nullptr, nullptr, nullptr, nullptr);
   return lastError_ == ERROR_SUCCESS;
 }
 
 bool TRegistry::ReadString(const AnsiString& name, AnsiString& out) const {
-  if (!key_) return false;
+  if (!key_.Valid()) return false;
   std::wstring wname = AnsiToWide(name);
   DWORD type = 0, size = 0;
-  lastError_ = RegQueryValueExW(key_, wname.c_str(), nullptr, &type, nullptr, &size);
+  lastError_ = RegQueryValueExW(key_.Get(), wname.c_str(), nullptr, &type, nullptr, &size);
   if (lastError_ != ERROR_SUCCESS) return false;
   if (type != REG_SZ && type != REG_EXPAND_SZ) {
     lastError_ = ERROR_INVALID_DATATYPE;
@@ -57,7 +54,7 @@ bool TRegistry::ReadString(const AnsiString& name, AnsiString& out) const {
   }
   std::vector<wchar_t> buf(size / sizeof(wchar_t) + 2, L'\0');
   DWORD bytes = static_cast<DWORD>((buf.size() - 1) * sizeof(wchar_t));
-  lastError_ = RegQueryValueExW(key_, wname.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &bytes);
+  lastError_ = RegQueryValueExW(key_.Get(), wname.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &bytes);
   if (lastError_ != ERROR_SUCCESS) return false;
   // Stored strings may or may not carry their terminating null.
   size_t chars = bytes / sizeof(wchar_t);
@@ -67,9 +64,10 @@ bool TRegistry::ReadString(const AnsiString& name, AnsiString& out) const {
 }
 
 bool TRegistry::ReadInteger(const AnsiString& name, int& out) const {
-  if (!key_) return false;
+  if (!key_.Valid()) return false;
   DWORD type = 0, value = 0, size = sizeof value;
-  lastError_ = RegQueryValueExW(key_, AnsiToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  lastError_ =
+      RegQueryValueExW(key_.Get(), AnsiToWide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
   if (lastError_ != ERROR_SUCCESS) return false;
   if (type != REG_DWORD || size != sizeof value) {
     lastError_ = ERROR_INVALID_DATATYPE;
@@ -80,34 +78,35 @@ bool TRegistry::ReadInteger(const AnsiString& name, int& out) const {
 }
 
 bool TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
-  if (!key_) return false;
+  if (!key_.Valid()) return false;
   std::wstring data = AnsiToWide(value);
-  lastError_ = RegSetValueExW(key_, AnsiToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                              static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  lastError_ =
+      RegSetValueExW(key_.Get(), AnsiToWide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
   return lastError_ == ERROR_SUCCESS;
 }
 
 bool TRegistry::WriteInteger(const AnsiString& name, int value) {
-  if (!key_) return false;
+  if (!key_.Valid()) return false;
   DWORD v = static_cast<DWORD>(value);
   lastError_ =
-      RegSetValueExW(key_, AnsiToWide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+      RegSetValueExW(key_.Get(), AnsiToWide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
   return lastError_ == ERROR_SUCCESS;
 }
 
 bool TRegistry::DeleteValue(const AnsiString& name) {
-  if (!key_) return false;
-  lastError_ = RegDeleteValueW(key_, AnsiToWide(name).c_str());
+  if (!key_.Valid()) return false;
+  lastError_ = RegDeleteValueW(key_.Get(), AnsiToWide(name).c_str());
   return lastError_ == ERROR_SUCCESS;
 }
 
 std::vector<AnsiString> TRegistry::GetKeyNames() const {
   std::vector<AnsiString> names;
-  if (!key_) return names;
+  if (!key_.Valid()) return names;
   for (DWORD i = 0;; ++i) {
     wchar_t name[256];
     DWORD len = 256;
-    LONG r = RegEnumKeyExW(key_, i, name, &len, nullptr, nullptr, nullptr, nullptr);
+    LONG r = RegEnumKeyExW(key_.Get(), i, name, &len, nullptr, nullptr, nullptr, nullptr);
     if (r != ERROR_SUCCESS) break;
     names.push_back(WideToAnsi(std::wstring(name, len)));
   }

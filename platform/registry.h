@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/scoped_win.h"
+
 #include "text/ansi_string.h"
 
 // The suite's programs are 32-bit, so on 64-bit Windows their keys under
@@ -35,8 +37,8 @@ class TRegistry {
   // Opens for reading and writing; creates the key (and its parents) when asked.
   bool OpenKey(const AnsiString& key, bool canCreate);
   void CloseKey();
-  bool IsOpen() const { return key_ != nullptr; }
-  HKEY CurrentKey() const { return key_; }
+  bool IsOpen() const { return key_.Valid(); }
+  HKEY CurrentKey() const { return key_.Get(); }
   DWORD LastError() const { return lastError_; }
 
   bool ValueExists(const AnsiString& name) const;
@@ -53,6 +55,6 @@ class TRegistry {
  private:
   HKEY root_;
   REGSAM view_;
-  HKEY key_ = nullptr;
+  cREGKEY key_;
   mutable DWORD lastError_ = 0;
 };

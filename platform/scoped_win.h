@@ -3,6 +3,7 @@
 // is closed by hand and none is left open on an early return. Each closes its
 // handle when its scope ends; none is copied.
 #include <windows.h>
+#include <oleauto.h>
 
 #include <utility>
 
@@ -33,6 +34,9 @@ struct sCLOSEFIND {
 struct sFREEMODULE {
   static bool Close(HMODULE h) { return FreeLibrary(h) != FALSE; }
 };
+struct sCLOSEREGKEY {
+  static bool Close(HKEY h) { return RegCloseKey(h) == ERROR_SUCCESS; }
+};
 
 // Owns a handle of one kind: Closer gives it back; null means none, and so
 // does INVALID_HANDLE_VALUE, which failed calls give.
@@ -54,6 +58,12 @@ class cSCOPED {
   bool Valid() const { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
   // Gives the handle up without closing it.
   H Release() { return std::exchange(handle, nullptr); }
+  // For a call that gives the handle through its address: the one held is
+  // closed first.
+  H* Receive() {
+    Reset();
+    return &handle;
+  }
   // Closes the handle held, if any, and takes the new one; false when the
   // close failed (a file whose last writes could not be flushed, say).
   bool Reset(H next = nullptr) {
@@ -74,19 +84,15 @@ using cFINDHANDLE = cSCOPED<HANDLE, sCLOSEFIND>;
 using cMODULE = cSCOPED<HMODULE, sFREEMODULE>;
 
 // An open registry key.
-class cREGKEY {
- public:
-  cREGKEY() = default;
-  ~cREGKEY() {
-    if (key) RegCloseKey(key);
-  }
-  cREGKEY(const cREGKEY&) = delete;
-  cREGKEY& operator=(const cREGKEY&) = delete;
-  HKEY Get() const { return key; }
-  HKEY* Receive() { return &key; }
+using cREGKEY = cSCOPED<HKEY, sCLOSEREGKEY>;
 
- private:
-  HKEY key = nullptr;
+// One VARIANT, cleared (its string or object given back) when the scope ends.
+struct cVARIANT {
+  VARIANT v;
+  cVARIANT() { VariantInit(&v); }
+  ~cVARIANT() { VariantClear(&v); }
+  cVARIANT(const cVARIANT&) = delete;
+  cVARIANT& operator=(const cVARIANT&) = delete;
 };
 
 // Memory that a Windows call allocated with LocalAlloc (security

@@ -2,6 +2,7 @@
 
 #include "text/text_convert.h"
 #include "platform/scoped_win.h"
+#include "platform/system_calls.h"
 
 bool TMemoryStream::LoadFromFile(const AnsiString& path) {
   HANDLE h = CreateFileW(AnsiToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -18,9 +19,9 @@ bool TMemoryStream::LoadFromFile(const AnsiString& path) {
   return true;
 }
 
-TFileStream::TFileStream(const std::wstring& path) {
-  handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle_ == INVALID_HANDLE_VALUE) lastError_ = GetLastError();
+TFileStream::TFileStream(const std::wstring& path)
+    : handle_(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (!handle_.Valid()) lastError_ = GetLastError();
 }
 
 TFileStream::~TFileStream() { Close(); }
@@ -30,8 +31,8 @@ void TFileStream::WriteBuffer(const void* data, size_t count) {
   while (count > 0) {
     DWORD chunk = count > 0x10000000 ? 0x10000000 : static_cast<DWORD>(count);
     DWORD written = 0;
-    if (handle_ == INVALID_HANDLE_VALUE || !WriteFile(handle_, p, chunk, &written, nullptr) || written == 0) {
-      lastError_ = handle_ == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE : GetLastError();
+    if (!handle_.Valid() || !WriteFile(handle_.Get(), p, chunk, &written, nullptr) || written == 0) {
+      lastError_ = handle_.Valid() ? GetLastError() : ERROR_INVALID_HANDLE;
       throw EStreamError("Stream write error");
     }
     p += written;
@@ -40,17 +41,15 @@ void TFileStream::WriteBuffer(const void* data, size_t count) {
 }
 
 bool TFileStream::Flush() {
-  if (handle_ == INVALID_HANDLE_VALUE || !FlushFileBuffers(handle_)) {
-    lastError_ = handle_ == INVALID_HANDLE_VALUE ? ERROR_INVALID_HANDLE : GetLastError();
+  if (!handle_.Valid() || !SysCalls().saveFiles.flush(handle_.Get())) {
+    lastError_ = handle_.Valid() ? GetLastError() : ERROR_INVALID_HANDLE;
     return false;
   }
   return true;
 }
 
 bool TFileStream::Close() {
-  if (handle_ == INVALID_HANDLE_VALUE) return true;
-  bool ok = CloseHandle(handle_) != FALSE;
+  const bool ok = handle_.Reset();
   if (!ok) lastError_ = GetLastError();
-  handle_ = INVALID_HANDLE_VALUE;
   return ok;
 }

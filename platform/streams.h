@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/scoped_win.h"
 #include "text/ansi_string.h"
 
 class EStreamError : public std::runtime_error {
@@ -42,7 +43,7 @@ class TFileStream : public TStream {
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
-  bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool IsOpen() const { return handle_.Valid(); }
   DWORD LastError() const { return lastError_; }
   void WriteBuffer(const void* data, size_t count) override;
   // Pushes the written bytes to the disk; false on failure.
@@ -51,6 +52,6 @@ class TFileStream : public TStream {
   bool Close();
 
  private:
-  HANDLE handle_;
+  cSCOPEDHANDLE handle_;
   DWORD lastError_ = 0;
 };

@@ -18,6 +18,19 @@ BOOL WritePort(HANDLE port, const void* bytes, DWORD count, DWORD* written) {
   return WriteFile(port, bytes, count, written, nullptr);
 }
 
+bool CanOpenServiceManager() {
+  SC_HANDLE h = OpenSCManagerA(nullptr, nullptr, GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE);
+  if (!h) return false;
+  CloseServiceHandle(h);
+  return true;
+}
+
+bool QueryVersion(OSVERSIONINFOEXA& info) {
+  info = OSVERSIONINFOEXA{};
+  info.dwOSVersionInfoSize = sizeof info;
+  return GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info)) != FALSE;
+}
+
 sSYSCALLS WindowsCalls() {
   sSYSCALLS c;
   c.localTime = [] {
@@ -27,6 +40,16 @@ sSYSCALLS WindowsCalls() {
   };
   c.tickCount = [] { return GetTickCount(); };
   c.sleep = [](DWORD ms) { Sleep(ms); };
+  c.isAdmin = CanOpenServiceManager;
+  c.queryVersion = QueryVersion;
+  c.saveFiles.copy = [](const wchar_t* from, const wchar_t* to, BOOL failIfExists) {
+    return CopyFileW(from, to, failIfExists);
+  };
+  c.saveFiles.flush = [](HANDLE file) { return FlushFileBuffers(file); };
+  c.saveFiles.replace = [](const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup, DWORD flags) {
+    return ReplaceFileW(replaced, replacement, backup, flags, nullptr, nullptr);
+  };
+  c.saveFiles.move = [](const wchar_t* from, const wchar_t* to, DWORD flags) { return MoveFileExW(from, to, flags); };
   c.driveType = [](const char* root) { return GetDriveTypeA(root); };
   c.diskFreeSpace = [](const std::wstring& folder, unsigned long long& freeBytes) {
     ULARGE_INTEGER available;

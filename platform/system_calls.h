@@ -8,6 +8,10 @@
 // before the code under test, and by the unattended run (its message boxes
 // go to standard output) before the environment is built. So any thread may
 // read it without a lock.
+//
+// Programs are started for real (see run_exe.h): tests start doubles of
+// their own by full path, which proves the command line and the refusal of a
+// program not named by its full path where a replaced call would not.
 #include <windows.h>
 
 #include <functional>
@@ -34,17 +38,35 @@ struct sSERIALCALLS {
   BOOL (*write)(HANDLE port, const void* bytes, DWORD count, DWORD* written) = nullptr;
 };
 
+// The file calls of a save that a test makes fail where a disk or another
+// program would: the numbered backup's copy, the flush of the written bytes,
+// the swap of the new file for the old one and the renames.
+struct sSAVEFILECALLS {
+  std::function<BOOL(const wchar_t* from, const wchar_t* to, BOOL failIfExists)> copy;  // CopyFileW
+  std::function<BOOL(HANDLE file)> flush;                                               // FlushFileBuffers
+  // ReplaceFileW, without its two reserved arguments.
+  std::function<BOOL(const wchar_t* replaced, const wchar_t* replacement, const wchar_t* backup, DWORD flags)> replace;
+  std::function<BOOL(const wchar_t* from, const wchar_t* to, DWORD flags)> move;  // MoveFileExW
+};
+
 struct sSYSCALLS {
   // Clocks: the local time of logbook lines and alarms, and the millisecond
   // ticks of every measured duration (profiler, lock holds, statements, lock retries).
   std::function<SYSTEMTIME()> localTime;
   std::function<DWORD()> tickCount;
-  // The pause between retries (file locks, database opening).
+  // The pause between retries (file locks, database opening), and before a
+  // program that restarted itself elevated ends.
   std::function<void(DWORD ms)> sleep;
+  // Whether this process runs as an administrator: it can open the service
+  // control manager with full access.
+  std::function<bool()> isAdmin;
+  // GetVersionEx with the extended structure; false when the query fails.
+  std::function<bool(OSVERSIONINFOEXA& info)> queryVersion;
   // The root type of a drive ("c:\"; null for the current drive).
   std::function<UINT(const char* root)> driveType;
   // The bytes this user may still write on the volume of a folder; false when unknown.
   std::function<bool(const std::wstring& folder, unsigned long long& freeBytes)> diskFreeSpace;
+  sSAVEFILECALLS saveFiles;
   sSERIALCALLS serial;
   sPRINTJOBCALLS printJob;
   // A new ADO connection; the default is ADODB's, over COM.

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include "platform/scoped_win.h"
+
 struct sWININETDLL {
   decltype(&::InternetAttemptConnect) InternetAttemptConnect = nullptr;
   decltype(&::InternetOpenA) InternetOpenA = nullptr;
@@ -26,3 +28,10 @@ struct sWININETDLL {
 
 // Loaded on first use, once per process, and kept to its end.
 const sWININETDLL& WinInetDll();
+
+// Gives back a handle of wininet.dll, through the bound function.
+struct sCLOSEINTERNET {
+  static bool Close(HINTERNET h) { return WinInetDll().InternetCloseHandle(h) != FALSE; }
+};
+// A session, connection or request of wininet.dll.
+using cINTERNETHANDLE = cSCOPED<HINTERNET, sCLOSEINTERNET>;

@@ -4,15 +4,15 @@
 
 cFILEEX::cFILEEX(HANDLE h) : handle(h) {}
 
-cFILEEX::cFILEEX(const AnsiString& name, DWORD access, DWORD shareMode, DWORD creation, DWORD flags) {
-  handle = CreateFileA(name.c_str(), access, shareMode, nullptr, creation, flags, nullptr);
-  lastError = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+cFILEEX::cFILEEX(const AnsiString& name, DWORD access, DWORD shareMode, DWORD creation, DWORD flags)
+    : handle(CreateFileA(name.c_str(), access, shareMode, nullptr, creation, flags, nullptr)) {
+  lastError = isInvalid() ? GetLastError() : 0;
 }
 
+// The lock is given back before the handle closes, so that whoever waits on it
+// gets it at once rather than when Windows gets round to it.
 cFILEEX::~cFILEEX() {
-  if (isInvalid()) return;
-  if (lockedBytes) UnlockFile(handle, 0, 0, lockedBytes, 0);
-  CloseHandle(handle);
+  if (!isInvalid() && lockedBytes) UnlockFile(handle.Get(), 0, 0, lockedBytes, 0);
 }
 
 bool cFILEEX::seek(long distance, DWORD moveMethod) {
@@ -21,7 +21,7 @@ bool cFILEEX::seek(long distance, DWORD moveMethod) {
     return false;
   }
   SetLastError(0);
-  DWORD r = SetFilePointer(handle, distance, nullptr, moveMethod);
+  DWORD r = SetFilePointer(handle.Get(), distance, nullptr, moveMethod);
   if (r == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
     lastError = GetLastError();
     return false;
@@ -40,7 +40,7 @@ bool cFILEEX::getSize(unsigned* size) {
     return false;
   }
   SetLastError(0);
-  DWORD s = GetFileSize(handle, nullptr);
+  DWORD s = GetFileSize(handle.Get(), nullptr);
   if (s == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
     lastError = GetLastError();
     return false;
@@ -52,21 +52,21 @@ bool cFILEEX::getSize(unsigned* size) {
 
 bool cFILEEX::write(const AnsiString& text) {
   DWORD written = 0;
-  BOOL ok = WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  BOOL ok = WriteFile(handle.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
   lastError = ok ? 0 : GetLastError();
   return ok != FALSE;
 }
 
 bool cFILEEX::write(const void* buffer, unsigned count) {
   DWORD written = 0;
-  BOOL ok = WriteFile(handle, buffer, count, &written, nullptr);
+  BOOL ok = WriteFile(handle.Get(), buffer, count, &written, nullptr);
   lastError = GetLastError();
   return ok && written == count;
 }
 
 bool cFILEEX::read(void* buffer, unsigned count) {
   DWORD got = 0;
-  BOOL ok = ReadFile(handle, buffer, count, &got, nullptr);
+  BOOL ok = ReadFile(handle.Get(), buffer, count, &got, nullptr);
   if (!ok || got != count) {
     lastError = ok ? ERROR_HANDLE_EOF : GetLastError();
     return false;
@@ -79,14 +79,14 @@ bool cFILEEX::lockFirstBytes(unsigned count, unsigned retries, DWORD maxWaitMs) 
   if (count == 0) return true;
   OVERLAPPED ov = {};
   if (retries == 0) {
-    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, count, 0, &ov)) {
+    if (!LockFileEx(handle.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, count, 0, &ov)) {
       lastError = GetLastError();
       return false;
     }
   } else {
     const DWORD started = SysCalls().tickCount();
     for (unsigned made = 0;; ++made) {
-      if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, count, 0, &ov)) break;
+      if (LockFileEx(handle.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, count, 0, &ov)) break;
       const DWORD failure = GetLastError();
       // Unsigned difference: right across the tick count's wrap after 49 days.
       if (made >= retries || (maxWaitMs != INFINITE && SysCalls().tickCount() - started >= maxWaitMs)) {

@@ -3,6 +3,7 @@
 // first bytes through which the suite's shared text logs are serialised.
 #include <windows.h>
 
+#include "platform/scoped_win.h"
 #include "text/ansi_string.h"
 
 // The suite's shared text logs retry their lock once a millisecond for about
@@ -19,7 +20,7 @@ class cFILEEX {
   cFILEEX(const cFILEEX&) = delete;
   cFILEEX& operator=(const cFILEEX&) = delete;
 
-  bool isInvalid() const { return handle == INVALID_HANDLE_VALUE; }
+  bool isInvalid() const { return !handle.Valid(); }
   bool seek(long distance, DWORD moveMethod);
   bool getSize(unsigned* size);
   bool write(const AnsiString& text);
@@ -29,11 +30,11 @@ class cFILEEX {
   // tries or once maxWaitMs have passed, whichever comes first.
   bool lockFirstBytes(unsigned count, unsigned retries, DWORD maxWaitMs = INFINITE);
 
-  HANDLE getHandle() const { return handle; }
+  HANDLE getHandle() const { return handle.Get(); }
 
   DWORD lastError = 0;
 
  private:
-  HANDLE handle;
+  cSCOPEDHANDLE handle;
   unsigned lockedBytes = 0;
 };

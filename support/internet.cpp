@@ -95,6 +95,8 @@ class iCINTERNET::cWATCHDOG {
       closed_ = true;
       // Not under the lock: the call being cancelled may be in a status callback that wants it.
       lock.unlock();
+      // Closing is what cancels a blocking call; the request's owner then
+      // gives up its claim (CloseRequest) instead of closing it twice.
       WinInetDll().InternetCloseHandle(handle_);
       return;
     }
@@ -151,14 +153,14 @@ iCINTERNET::iCINTERNET() {
     errorText = StrFormat("InternetAttemptConnect error %u", static_cast<unsigned>(lastError));
     return;
   }
-  internetHandle = WinInetDll().InternetOpenA("Corvanel", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  if (!internetHandle) {
+  internetHandle.Reset(WinInetDll().InternetOpenA("Corvanel", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!internetHandle.Valid()) {
     lastError = static_cast<int>(GetLastError());
     errorText = StrFormat("InternetOpen error %u", static_cast<unsigned>(lastError));
     return;
   }
   // Every handle made under this one reports its progress with this object as context.
-  if (WinInetDll().InternetSetStatusCallbackA(internetHandle, &iCINTERNET::OnStatus) ==
+  if (WinInetDll().InternetSetStatusCallbackA(internetHandle.Get(), &iCINTERNET::OnStatus) ==
       INTERNET_INVALID_STATUS_CALLBACK) {
     lastError = static_cast<int>(GetLastError());
     errorText = StrFormat("InternetSetStatusCallback error %u", static_cast<unsigned>(lastError));
@@ -168,9 +170,10 @@ iCINTERNET::iCINTERNET() {
 }
 
 iCINTERNET::~iCINTERNET() {
+  // The request goes first, its connection next and the session last.
   CloseRequest();
-  if (connectHandle) WinInetDll().InternetCloseHandle(connectHandle);
-  if (internetHandle) WinInetDll().InternetCloseHandle(internetHandle);
+  connectHandle.Reset();
+  internetHandle.Reset();
 }
 
 // Called on the thread of the blocking call for the progress it reports, and
@@ -203,13 +206,13 @@ void iCINTERNET::CloseRequest() {
   // The watchdog is stopped before the handle is touched, and a handle it closed is not closed twice.
   const bool closed = watchdog && watchdog->Stop();
   watchdog.reset();
-  if (requestHandle && !closed) WinInetDll().InternetCloseHandle(requestHandle);
-  requestHandle = nullptr;
+  if (closed) requestHandle.Release();
+  requestHandle.Reset();
 }
 
 bool iCINTERNET::ReadStatus() {
   DWORD status = 0, size = sizeof status;
-  if (!WinInetDll().HttpQueryInfoA(requestHandle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+  if (!WinInetDll().HttpQueryInfoA(requestHandle.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
                                    nullptr))
     return Fail("HttpQueryInfo");
   httpStatus = static_cast<int>(status);
@@ -226,8 +229,7 @@ bool iCINTERNET::StatusIsOk() {
 
 bool iCINTERNET::Connect(const char* url, iINETDATA& data, bool& https) {
   CloseRequest();
-  if (connectHandle) WinInetDll().InternetCloseHandle(connectHandle);
-  connectHandle = nullptr;
+  connectHandle.Reset();
   URL_COMPONENTSA parts = {};
   parts.dwStructSize = sizeof parts;
   parts.lpszScheme = data.scheme;
@@ -240,9 +242,9 @@ bool iCINTERNET::Connect(const char* url, iINETDATA& data, bool& https) {
   parts.dwExtraInfoLength = sizeof data.extra;
   if (!WinInetDll().InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
 
-  connectHandle = WinInetDll().InternetConnectA(internetHandle, data.host, parts.nPort, nullptr, nullptr,
-                                                INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(this));
-  if (!connectHandle) return Fail("InternetConnect");
+  connectHandle.Reset(WinInetDll().InternetConnectA(internetHandle.Get(), data.host, parts.nPort, nullptr, nullptr,
+                                                    INTERNET_SERVICE_HTTP, 0, reinterpret_cast<DWORD_PTR>(this)));
+  if (!connectHandle.Valid()) return Fail("InternetConnect");
   https = SameTextAscii(data.scheme, "https");
   return true;
 }
@@ -250,7 +252,7 @@ bool iCINTERNET::Connect(const char* url, iINETDATA& data, bool& https) {
 bool iCINTERNET::ApplySecurityFlags() {
   if (!ignoreCaCheck && !ignoreRevocation) return true;
   DWORD security = 0, size = sizeof security;
-  if (!WinInetDll().InternetQueryOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, &size))
+  if (!WinInetDll().InternetQueryOptionA(requestHandle.Get(), INTERNET_OPTION_SECURITY_FLAGS, &security, &size))
     return Fail("InternetQueryOption");
   if (ignoreCaCheck) security |= SECURITY_FLAG_IGNORE_UNKNOWN_CA;
   if (ignoreRevocation) security |= SECURITY_FLAG_IGNORE_REVOCATION;
@@ -259,7 +261,7 @@ bool iCINTERNET::ApplySecurityFlags() {
   // use, or signed weakly (0x10000, whose name varies with the Windows
   // version).
   security |= SECURITY_FLAG_IGNORE_WEAK_SIGNATURE | SECURITY_FLAG_IGNORE_WRONG_USAGE;
-  if (!WinInetDll().InternetSetOptionA(requestHandle, INTERNET_OPTION_SECURITY_FLAGS, &security, sizeof security))
+  if (!WinInetDll().InternetSetOptionA(requestHandle.Get(), INTERNET_OPTION_SECURITY_FLAGS, &security, sizeof security))
     return Fail("InternetSetOption");
   return true;
 }
@@ -287,9 +289,9 @@ bool iCINTERNET::OpenGetUrl(const char* url) {
   if (!WinInetDll().InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
   DWORD flags = 0;
   if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags = INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
-  requestHandle =
-      WinInetDll().InternetOpenUrlA(internetHandle, url, nullptr, 0, flags, reinterpret_cast<DWORD_PTR>(this));
-  if (!requestHandle) return Fail("InternetOpenUrl");
+  requestHandle.Reset(
+      WinInetDll().InternetOpenUrlA(internetHandle.Get(), url, nullptr, 0, flags, reinterpret_cast<DWORD_PTR>(this)));
+  if (!requestHandle.Valid()) return Fail("InternetOpenUrl");
   return StatusIsOk();
 }
 
@@ -298,31 +300,34 @@ bool iCINTERNET::OpenGetUrl(const char* url) {
 // request handle end HttpSendRequest in time. So a GET with time-outs opens
 // its connection and request itself and gives the time-outs to every handle.
 bool iCINTERNET::OpenGetUrlWithTimeouts(const char* url) {
-  if (!ApplyTimeouts(internetHandle)) return false;
-  auto data = std::make_unique<iINETDATA>();
-  *data = iINETDATA{};
-  bool https = false;
-  if (!Connect(url, *data, https)) return false;
-  if (!ApplyTimeouts(connectHandle)) return false;
-  DWORD flags = INTERNET_FLAG_RELOAD;
-  if (https) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
-  const AnsiString object = AnsiString(data->path) + data->extra;
-  requestHandle = WinInetDll().HttpOpenRequestA(connectHandle, "GET", object.c_str(), nullptr, nullptr, nullptr, flags,
-                                                reinterpret_cast<DWORD_PTR>(this));
-  if (!requestHandle) return Fail("HttpOpenRequest");
-  if (!ApplyTimeouts(requestHandle)) return false;
-  if (https && !ApplySecurityFlags()) return false;
+  if (!OpenRequest("GET", url, INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID, true)) return false;
   std::string none;
   if (!SendRequest("", none)) return Fail("HttpSendRequest");
   return StatusIsOk();
 }
 
+bool iCINTERNET::OpenRequest(const char* verb, const char* url, DWORD httpsFlags, bool withQuery) {
+  if (!ApplyTimeouts(internetHandle.Get())) return false;
+  auto data = std::make_unique<iINETDATA>();
+  *data = iINETDATA{};
+  bool https = false;
+  if (!Connect(url, *data, https)) return false;
+  if (!ApplyTimeouts(connectHandle.Get())) return false;
+  const DWORD flags = INTERNET_FLAG_RELOAD | (https ? httpsFlags : 0);
+  const AnsiString object = withQuery ? AnsiString(data->path) + data->extra : AnsiString(data->path);
+  requestHandle.Reset(WinInetDll().HttpOpenRequestA(connectHandle.Get(), verb, object.c_str(), nullptr, nullptr,
+                                                    nullptr, flags, reinterpret_cast<DWORD_PTR>(this)));
+  if (!requestHandle.Valid()) return Fail("HttpOpenRequest");
+  if (!ApplyTimeouts(requestHandle.Get())) return false;
+  return !https || ApplySecurityFlags();
+}
+
 bool iCINTERNET::SendRequest(const AnsiString& headers, std::string& body) {
   if (timeouts.any()) {
-    watchdog = std::make_unique<cWATCHDOG>(requestHandle);
+    watchdog = std::make_unique<cWATCHDOG>(requestHandle.Get());
     watchdog->Enter(cWATCHDOG::kConnecting, timeouts.connectMs);
   }
-  const BOOL sent = WinInetDll().HttpSendRequestA(requestHandle, headers.empty() ? nullptr : headers.c_str(),
+  const BOOL sent = WinInetDll().HttpSendRequestA(requestHandle.Get(), headers.empty() ? nullptr : headers.c_str(),
                                                   static_cast<DWORD>(headers.size()), body.empty() ? nullptr : &body[0],
                                                   static_cast<DWORD>(body.size()));
   // Should WinINet not have said the request went out, the answer's total runs from here.
@@ -338,21 +343,11 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
   const AnsiString headers = "Content-Type: multipart/form-data; boundary=" + boundary +
                              "\r\nUser-Agent: Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.0; Trident/5.0; "
                              "BOIE9;ENGB)\r\n";
-  // The time-outs go to every handle, as for a GET (OpenGetUrlWithTimeouts).
-  if (!ApplyTimeouts(internetHandle)) return false;
-  auto data = std::make_unique<iINETDATA>();
-  *data = iINETDATA{};
-  bool https = false;
-  if (!Connect(url, *data, https)) return false;
-  if (!ApplyTimeouts(connectHandle)) return false;
-  DWORD flags = INTERNET_FLAG_RELOAD;
-  if (https)
-    flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID;
-  requestHandle = WinInetDll().HttpOpenRequestA(connectHandle, "POST", data->path, nullptr, nullptr, nullptr, flags,
-                                                reinterpret_cast<DWORD_PTR>(this));
-  if (!requestHandle) return Fail("HttpOpenRequest");
-  if (!ApplyTimeouts(requestHandle)) return false;
-  if (https && !ApplySecurityFlags()) return false;
+  // The form goes to the URL's path alone, without its query.
+  if (!OpenRequest("POST", url,
+                   INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID,
+                   false))
+    return false;
 
   std::string body;
   try {
@@ -369,14 +364,14 @@ bool iCINTERNET::OpenPostUrl(const char* url, const FormFields& fields, const Fo
 }
 
 bool iCINTERNET::ReadChunks(const std::function<bool(const char*, DWORD)>& take, size_t limit) {
-  if (!requestHandle) return false;
+  if (!requestHandle.Valid()) return false;
   char buffer[1024];
   size_t total = 0;
   while (total < limit) {
     DWORD want = static_cast<DWORD>(std::min<size_t>(1023, limit - total));
     if (watchdog) {
       DWORD available = 0;
-      if (!WinInetDll().InternetQueryDataAvailable(requestHandle, &available, 0, 0)) {
+      if (!WinInetDll().InternetQueryDataAvailable(requestHandle.Get(), &available, 0, 0)) {
         lastError = LastError();
         return false;
       }
@@ -388,7 +383,7 @@ bool iCINTERNET::ReadChunks(const std::function<bool(const char*, DWORD)>& take,
       if (available > 0) want = std::min(want, available);
     }
     DWORD got = 0;
-    if (!WinInetDll().InternetReadFile(requestHandle, buffer, want, &got)) {
+    if (!WinInetDll().InternetReadFile(requestHandle.Get(), buffer, want, &got)) {
       lastError = LastError();
       return false;
     }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/streams.h"
+#include "platform/wininet_dll.h"
 #include "text/ansi_string.h"
 
 struct cFILEINFO {
@@ -58,8 +59,8 @@ class iCINTERNET {
   bool ReadData(AnsiString& body, size_t maxBytes);
   bool ReadData(TStream& stream);
 
-  HINTERNET internetHandle = nullptr;
-  HINTERNET connectHandle = nullptr;
+  cINTERNETHANDLE internetHandle;
+  cINTERNETHANDLE connectHandle;
   AnsiString proxy;
   bool isOpen = false;
   bool ignoreCaCheck = false;
@@ -71,7 +72,7 @@ class iCINTERNET {
   int lastError = 0;
   int httpStatus = 0;
   AnsiString errorText;
-  HINTERNET requestHandle = nullptr;
+  cINTERNETHANDLE requestHandle;
   std::function<void(int totalBytes)> onProgress;
 
  private:
@@ -93,6 +94,10 @@ class iCINTERNET {
   bool ApplySecurityFlags();
   bool ApplyTimeouts(HINTERNET handle);
   bool OpenGetUrlWithTimeouts(const char* url);
+  // Opens the session's connection to url's host and a request for verb on
+  // it (with url's query where withQuery), the time-outs given to every
+  // handle, and httpsFlags added for https.
+  bool OpenRequest(const char* verb, const char* url, DWORD httpsFlags, bool withQuery);
   // HttpSendRequest on requestHandle, under a watchdog when timeouts are set.
   bool SendRequest(const AnsiString& headers, std::string& body);
   // Reads the answer chunk by chunk until its end or until limit bytes have

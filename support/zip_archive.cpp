@@ -1,11 +1,8 @@
 #include "support/zip_archive.h"
 
-#include "support/path_names.h"
-
 #include <windows.h>
 
 #include <climits>
-#include <cwchar>
 #include <vector>
 
 #include <unzip.h>
@@ -14,6 +11,7 @@
 
 #include "support/file_utils.h"
 #include "support/zip_directory.h"
+#include "support/zip_item_names.h"
 #include "text/text_convert.h"
 #include "platform/scoped_win.h"
 
@@ -68,48 +66,12 @@ int FromUnz(int code) {
   }
 }
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
 }  // namespace
 
 AnsiString ZipResultText(int result) {
   const int count = static_cast<int>(sizeof kResultTexts / sizeof kResultTexts[0]);
   AnsiString text = result >= 0 && result < count ? kResultTexts[result] : "unknown zip result code";
   return text.substr(0, 255);
-}
-
-std::wstring CleanZipItemName(const std::wstring& stored) {
-  std::wstring name = stored;
-  for (bool changed = true; changed;) {
-    changed = false;
-    if (name.size() >= 2 && name[1] == L':' && iswalpha(name[0])) {
-      name.erase(0, 2);
-      changed = true;
-    }
-    while (!name.empty() && IsSeparator(name[0])) {
-      name.erase(0, 1);
-      changed = true;
-    }
-    // Everything up to and including the last parent-folder step goes.
-    size_t cut = std::wstring::npos;
-    for (size_t i = 0; i + 4 <= name.size(); ++i)
-      if (IsSeparator(name[i]) && name[i + 1] == L'.' && name[i + 2] == L'.' && IsSeparator(name[i + 3])) cut = i + 4;
-    if (cut != std::wstring::npos) {
-      name.erase(0, cut);
-      changed = true;
-    }
-    // A parent step at the very start, or the whole name a parent step.
-    if (name.size() >= 3 && name[0] == L'.' && name[1] == L'.' && IsSeparator(name[2])) {
-      name.erase(0, 3);
-      changed = true;
-    }
-    if (name == L".." || (name.size() >= 3 && name.compare(name.size() - 3, 3, L"/..") == 0) ||
-        (name.size() >= 3 && name.compare(name.size() - 3, 3, L"\\..") == 0)) {
-      name.clear();
-      changed = true;
-    }
-  }
-  return name;
 }
 
 bool cZIPARCHIVE::Open(const AnsiString& path) {
@@ -159,7 +121,7 @@ int cZIPARCHIVE::SetBaseFolder(const std::wstring& folder) {
   DWORD a = GetFileAttributesW(folder.c_str());
   if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return ZR_NOFILE;
   base = folder;
-  if (!IsSeparator(base.back())) base += L'\\';
+  if (!IsZipSeparator(base.back())) base += L'\\';
   if (GetFullPathNameW(base.c_str(), 0, nullptr, nullptr) == 0) {
     base.clear();
     return ZR_NOFILE;
@@ -206,34 +168,7 @@ int CurrentItem(unzFile zip, unz_file_info64& info, std::wstring& name) {
   return ZR_OK;
 }
 
-// A component that Windows would write as named: not a device, not made of
-// dots only, no trailing dot or blank (Windows strips them), no stream
-// separator, no wildcard or control character, not longer than a file name may be.
-bool IsPlainComponent(const std::wstring& c) {
-  if (c.size() > 255 || c.find_first_not_of(L'.') == std::wstring::npos) return false;
-  if (c.back() == L'.' || c.back() == L' ') return false;
-  for (wchar_t ch : c)
-    if (ch < 0x20 || ch == 0x7F || wcschr(L":<>\"|?*", ch)) return false;
-  return !IsDeviceName(c);
-}
 }  // namespace
-
-bool SplitSafeZipPath(const std::wstring& relative, std::vector<std::wstring>& components) {
-  components.clear();
-  std::wstring part;
-  for (size_t i = 0; i <= relative.size(); ++i) {
-    if (i < relative.size() && !IsSeparator(relative[i])) {
-      part += relative[i];
-      continue;
-    }
-    if (!part.empty()) {
-      if (!IsPlainComponent(part)) return false;
-      components.push_back(part);
-    }
-    part.clear();
-  }
-  return !components.empty();
-}
 
 int cZIPARCHIVE::Facts(int index, std::wstring& stored, unsigned long long& size, unsigned long& crc) {
   int r = GoTo(index);
@@ -264,7 +199,7 @@ int cZIPARCHIVE::UnpackItem(int index) {
   auto* zip = static_cast<unzFile>(file);
   const std::wstring relative = CleanZipItemName(stored);
   std::vector<std::wstring> parts;
-  if (relative.empty() || IsSeparator(relative.back()) || !SplitSafeZipPath(relative, parts)) return ZR_NOFILE;
+  if (relative.empty() || IsZipSeparator(relative.back()) || !SplitSafeZipPath(relative, parts)) return ZR_NOFILE;
   // The checked components joined under the "\\?\" form of the base, so that
   // Windows takes the path as it stands and renames nothing after the check.
   std::wstring target = longBase;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/zip_item_names.h"
 #include "text/ansi_string.h"
 
 // Result codes of the zip layer, each with its text.
@@ -34,16 +35,6 @@ enum eZIPRESULT {
 
 // The short English text of a result; "unknown zip result code" for others.
 AnsiString ZipResultText(int result);
-
-// The stored name as a relative path: drive letters, leading separators and
-// every parent-folder step dropped, repeatedly.
-std::wstring CleanZipItemName(const std::wstring& stored);
-
-// Splits a cleaned relative path into the components it will be written as;
-// false when a component is one Windows would not write as named (a device
-// name such as COM1 or lpt1.txt, dots only, a trailing dot or blank, ":",
-// a wildcard or control character, more than 255 characters) or there is none.
-bool SplitSafeZipPath(const std::wstring& relative, std::vector<std::wstring>& components);
 
 class cZIPARCHIVE {
  public:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "platform/scoped_win.h"
 #include "platform/system_calls.h"
 #include "text/text_convert.h"
 
@@ -37,15 +38,6 @@ AnsiString HresultText(HRESULT hr) {
   AnsiString code = StrFormat("OLE error %08lX", static_cast<unsigned long>(hr));
   return text.empty() ? code : text + " (" + code + ")";
 }
-
-// Owns one VARIANT.
-struct cVARIANT {
-  VARIANT v;
-  cVARIANT() { VariantInit(&v); }
-  ~cVARIANT() { VariantClear(&v); }
-  cVARIANT(const cVARIANT&) = delete;
-  cVARIANT& operator=(const cVARIANT&) = delete;
-};
 
 VARIANT Text(const AnsiString& s) {
   VARIANT v;

@@ -11,6 +11,15 @@ EnvMachine::EnvMachine() {
   version.dwPlatformId = VER_PLATFORM_WIN32_NT;
   version.dwMajorVersion = 6;
   version.dwMinorVersion = 1;
+  answers.calls.isAdmin = [this] { return admin; };
+  answers.calls.queryVersion = [this](OSVERSIONINFOEXA& v) {
+    if (versionFails) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    v = version;
+    return true;
+  };
 }
 
 sENVSOURCES EnvMachine::sources(const AnsiString& exeName) {
@@ -19,16 +28,6 @@ sENVSOURCES EnvMachine::sources(const AnsiString& exeName) {
   s.commonAppData = appData();
   s.localMachine = registry.localMachine();
   s.currentUser = registry.currentUser();
-  s.isAdmin = [this] { return admin; };
-  s.queryVersion = [this](OSVERSIONINFOEXA& v) {
-    if (versionFails) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return false;
-    }
-    v = version;
-    return true;
-  };
-  s.sleep = [this](DWORD ms) { sleeps.push_back(ms); };
   return s;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "environment/idriver_srv.h"
+#include "platform/system_calls.h"
 #include "tests/common/test_support.h"
 
 namespace rxtest {
@@ -11,10 +12,12 @@ namespace rxtest {
 struct EnvMachine {
   TempDir root;
   PrivateRegistry registry;
-  std::vector<DWORD> sleeps;
+  // What Windows answers this machine's environment: whether it runs as an
+  // administrator, and its version.
   bool admin = true;
   OSVERSIONINFOEXA version = {};
   bool versionFails = false;
+  cSYSCALLSOVERRIDE answers;
 
   EnvMachine();
   AnsiString programDir() const { return root / "program"; }

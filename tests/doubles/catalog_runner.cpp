@@ -8,7 +8,8 @@
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   AnsiString folder = argv[1];
-  cENVIRON env(false, SuiteProgramIn(folder));
+  const SuiteProgram program(folder);
+  cENVIRON env(false, program.sources);
   env.ClientSaveDir = folder;
   env.makeInternalDbCatalog();
   return 0;

@@ -8,7 +8,8 @@
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   AnsiString folder = argv[1];
-  cENVIRON env(false, SuiteProgramIn(folder));
+  const SuiteProgram program(folder);
+  cENVIRON env(false, program.sources);
   env.ParsePostUrl("proxyweb://127.0.0.1;127.0.0.2");
   if (env.PostRoute.proxyHosts.size() != 2) return 3;
   return env.PostRoute.proxyHosts[0] == "127.0.0.1" ? 10 : 11;

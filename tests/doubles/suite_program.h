@@ -3,11 +3,15 @@
 // background service) started in a folder of a test: no administrator
 // rights, nothing really run.
 #include "environment/idriver_srv.h"
+#include "platform/system_calls.h"
 
-inline sENVSOURCES SuiteProgramIn(const AnsiString& folder) {
+struct SuiteProgram {
+  cSYSCALLSOVERRIDE answers;
   sENVSOURCES sources = sENVSOURCES::Windows();
-  sources.exePath = folder + "\\QelBack.exe";
-  sources.commonAppData = folder;
-  sources.isAdmin = [] { return false; };
-  return sources;
-}
+
+  explicit SuiteProgram(const AnsiString& folder) {
+    sources.exePath = folder + "\\QelBack.exe";
+    sources.commonAppData = folder;
+    answers.calls.isAdmin = [] { return false; };
+  }
+};

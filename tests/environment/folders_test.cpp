@@ -22,8 +22,13 @@ std::string WaitForMasterRecord(const AnsiString& programDir) {
 }
 
 struct RestartOffer : ::testing::Test {
-  void SetUp() override { cENVIRON::RestartOfferMade = false; }
+  void SetUp() override {
+    cENVIRON::RestartOfferMade = false;
+    pauses.calls.sleep = [this](DWORD ms) { sleeps.push_back(ms); };
+  }
   void TearDown() override { TakeQuitMessage(); }
+  cSYSCALLSOVERRIDE pauses;
+  std::vector<DWORD> sleeps;
 };
 
 }  // namespace
@@ -41,7 +46,7 @@ TEST_F(RestartOffer, YesStartsTheMasterProgramAndEnds) {
   ASSERT_EQ(boxes.shown.size(), 1u);  // the offer only: the tool ends, nothing else is asked
   EXPECT_EQ(boxes.shown[0].text, StrFormat(kQuestion, m.dataDir().c_str()));
   EXPECT_EQ(boxes.shown[0].flags, static_cast<unsigned>(MB_ICONQUESTION | MB_YESNO));
-  EXPECT_EQ(m.sleeps, std::vector<DWORD>{5000});
+  EXPECT_EQ(sleeps, std::vector<DWORD>{5000});
   EXPECT_TRUE(TakeQuitMessage());
   EXPECT_FALSE(PathExists(m.dataDir()));
   std::string args = WaitForMasterRecord(m.programDir());
@@ -60,7 +65,7 @@ TEST_F(RestartOffer, NoCreatesTheFolderAndTheOfferIsMadeOncePerProcess) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_TRUE(PathExists(m.dataDir()));
   EXPECT_FALSE(TakeQuitMessage());
-  EXPECT_TRUE(m.sleeps.empty());
+  EXPECT_TRUE(sleeps.empty());
 
   EnvMachine again;
   again.admin = false;

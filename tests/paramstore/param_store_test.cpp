@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "paramstore/param_store.h"
+#include "platform/system_calls.h"
 #include "tests/common/env_fixture.h"
 #include "tests/paramstore/aged_file.h"
 #include "text/text_convert.h"
@@ -273,17 +274,19 @@ TEST(ParamSave, ABackupCopyCutOffNeverCarriesANumber) {
   const AnsiString path = dir / "marvolen.xml";
   const std::string old = "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>" + std::string(4000, 'o') + "</A>\n</Marvolen>\n";
   WriteFileBytes(path, old);
-  auto previous = ParamBackupCopier;
-  // The disk fills up half-way through the copy.
-  ParamBackupCopier = [](const std::wstring& from, const std::wstring& to) {
-    std::string bytes = ReadFileBytes(WideToAnsi(from));
-    WriteFileBytes(WideToAnsi(to), bytes.substr(0, bytes.size() / 2));
-    return false;
-  };
   cPARAMBASE2 store(path, "Marvolen");
   ParamWriteText(store.Root, "A", "new");
-  const bool saved = ParamSave(store, path, true);
-  ParamBackupCopier = previous;
+  bool saved = true;
+  {
+    cSYSCALLSOVERRIDE disk;
+    // The disk fills up half-way through the copy.
+    disk.calls.saveFiles.copy = [](const wchar_t* from, const wchar_t* to, BOOL) {
+      std::string bytes = ReadFileBytes(WideToAnsi(from));
+      WriteFileBytes(WideToAnsi(to), bytes.substr(0, bytes.size() / 2));
+      return FALSE;
+    };
+    saved = ParamSave(store, path, true);
+  }
   // No backup, no save: the old file stays the only copy of itself.
   EXPECT_FALSE(saved);
   EXPECT_EQ(ReadFileBytes(path), old);
@@ -300,23 +303,23 @@ TEST(ParamSave, ABackupWhoseNumberAnotherSaverTookGoesToTheNextOne) {
   const std::string old = "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>old</A>\n</Marvolen>\n";
   WriteFileBytes(path, old);
   WriteFileBytes(dir / "marvolen3.xml", "three");
-  auto previous = ParamBackupCopier;
+  cSYSCALLSOVERRIDE race;
+  const auto copy = race.calls.saveFiles.copy;
   // Another program saves the same file between this save's scan and its
   // copy, and so takes the number this save found free.
   bool otherSaved = false, otherRan = false;
-  ParamBackupCopier = [&](const std::wstring& from, const std::wstring& to) {
+  race.calls.saveFiles.copy = [&](const wchar_t* from, const wchar_t* to, BOOL failIfExists) {
     if (!otherRan) {
       otherRan = true;
       cPARAMBASE2 other(path, "Marvolen");
       ParamWriteText(other.Root, "A", "other");
       otherSaved = ParamSave(other, path, true);
     }
-    return previous(from, to);
+    return copy(from, to, failIfExists);
   };
   cPARAMBASE2 store(path, "Marvolen");
   ParamWriteText(store.Root, "A", "mine");
   const bool saved = ParamSave(store, path, true);
-  ParamBackupCopier = previous;
   ASSERT_TRUE(otherSaved);
   ASSERT_TRUE(saved) << store.ErrorText;
   // Two saves, two backups: the old file, then the other program's content.
@@ -332,26 +335,27 @@ TEST(ParamSave, NoSaveWithoutItsNumberedBackup) {
   struct Case {
     const char* name;
     std::function<void(TempDir&)> prepare;
-    std::function<bool(const std::wstring& from, const std::wstring& to)> copier;
+    std::function<BOOL(const wchar_t* from, const wchar_t* to, BOOL failIfExists)> copier;
     const char* reason;  // a part of ErrorText
   };
-  const auto copy = ParamBackupCopier;
+  const auto copy = SysCalls().saveFiles.copy;
   const Case cases[] = {
       {"no number left", [](TempDir& d) { WriteFileBytes(d / "marvolen2147483647.xml", "last"); }, copy,
        "no backup number is left after 2147483647"},
       {"the copy fails",  // the disk is full, say
        [](TempDir&) {},
-       [](const std::wstring&, const std::wstring&) {
+       [](const wchar_t*, const wchar_t*, BOOL) {
          SetLastError(ERROR_DISK_FULL);
-         return false;
+         return FALSE;
        },
        "the copy failed"},
       {"every number taken meanwhile",  // other savers took every number after the scan
        [](TempDir&) {},
-       [&](const std::wstring& from, const std::wstring& to) {
-         const AnsiString folder = WideToAnsi(to.substr(0, to.find_last_of(L'\\')));
+       [&](const wchar_t* from, const wchar_t* to, BOOL failIfExists) {
+         const std::wstring partial = to;
+         const AnsiString folder = WideToAnsi(partial.substr(0, partial.find_last_of(L'\\')));
          for (int n = 1; n <= 1000; ++n) WriteFileBytes(folder + "\\marvolen" + std::to_string(n) + ".xml", "x");
-         return copy(from, to);
+         return copy(from, to, failIfExists);
        },
        "every backup number up to 1000 was taken"},
   };
@@ -362,9 +366,12 @@ TEST(ParamSave, NoSaveWithoutItsNumberedBackup) {
     c.prepare(dir);
     cPARAMBASE2 store(path, "Marvolen");
     ParamWriteText(store.Root, "A", "replaced");
-    ParamBackupCopier = c.copier;
-    const bool saved = ParamSave(store, path, true);
-    ParamBackupCopier = copy;
+    bool saved = true;
+    {
+      cSYSCALLSOVERRIDE disk;
+      disk.calls.saveFiles.copy = c.copier;
+      saved = ParamSave(store, path, true);
+    }
     EXPECT_FALSE(saved) << c.name;
     EXPECT_EQ(ReadFileBytes(path), original) << c.name;
     EXPECT_EQ(store.ErrorText.rfind("Could not make a numbered backup of " + path + " (", 0), 0u)

@@ -6,6 +6,7 @@
 
 #include "paramstore/param_store.h"
 #include "paramstore/safe_save.h"
+#include "platform/system_calls.h"
 #include "tests/common/test_support.h"
 #include "tests/paramstore/aged_file.h"
 #include "text/text_convert.h"
@@ -24,7 +25,8 @@ TEST(SaveFileSafely, AFailureLeavesTheOldFileAndNoTemporaryFileAndSaysWhy) {
     const char* name;
     std::function<AnsiString(TempDir&)> prepare;  // gives the path to save to
     SafeSaveWriter write;
-    const char* reason;  // a part of the error
+    const char* reason;                               // a part of the error
+    std::function<void(sSYSCALLS&)> fails = nullptr;  // the call that fails, where Windows does
   };
   const Case cases[] = {
       {"writer gives up half-way", [&](TempDir& d) { return d / "file.txt"; },
@@ -60,13 +62,34 @@ TEST(SaveFileSafely, AFailureLeavesTheOldFileAndNoTemporaryFileAndSaysWhy) {
        },
        whole, "sub"},
       {"no file name", [&](TempDir& d) { return d / ""; }, whole, "file name"},
+      {"the written bytes cannot be flushed",  // the disk went away
+       [&](TempDir& d) { return d / "file.txt"; }, whole, "Could not write the new content",
+       [](sSYSCALLS& calls) {
+         calls.saveFiles.flush = [](HANDLE) {
+           SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+           return FALSE;
+         };
+       }},
+      {"the swap fails once the old file has moved aside", [&](TempDir& d) { return d / "file.txt"; }, whole,
+       "Could not replace",
+       [](sSYSCALLS& calls) {
+         calls.saveFiles.replace = [](const wchar_t* replaced, const wchar_t*, const wchar_t* backup, DWORD) {
+           MoveFileW(replaced, backup);
+           SetLastError(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+           return FALSE;
+         };
+       }},
   };
   for (const Case& c : cases) {
     TempDir dir;
     WriteFileBytes(dir / "file.txt", original);
     const AnsiString path = c.prepare(dir);
     AnsiString error;
-    EXPECT_FALSE(SaveFileSafely(path, c.write, error)) << c.name;
+    {
+      cSYSCALLSOVERRIDE windows;
+      if (c.fails) c.fails(windows.calls);
+      EXPECT_FALSE(SaveFileSafely(path, c.write, error)) << c.name;
+    }
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     held = INVALID_HANDLE_VALUE;
     EXPECT_NE(error.find(c.reason), AnsiString::npos) << c.name << ": " << error;
