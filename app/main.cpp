@@ -9,16 +9,21 @@
 #include "environment/idriver_srv.h"
 #include "platform/forms/application.h"
 #include "platform/library_search.h"
+#include "support/crash_dump.h"
 #include "support/logbook.h"
 
 namespace {
-// The first thing the program does, before the constructors of every other
+// The first things the program does, before the constructors of every other
 // file: no library may come from the current folder, even one that the
-// environment's construction loads.
-struct sHARDENEDSEARCH {
-  sHARDENEDSEARCH() { HardenLibrarySearch(); }
+// environment's construction loads; and a crash, even in that construction,
+// leaves a dump.
+struct sFIRSTTHINGS {
+  sFIRSTTHINGS() {
+    HardenLibrarySearch();
+    InstallCrashDump(eCRASHEND::kWindowsBox);
+  }
 };
-__attribute__((init_priority(101))) const sHARDENEDSEARCH kHardenedSearch;
+__attribute__((init_priority(101))) const sFIRSTTHINGS kFirstThings;
 
 const char* const kTitle = "Rondex install";
 
@@ -40,7 +45,10 @@ sRUNOPTIONS ReadCommandLine() {
     PrintLine(RunUsage());
     ExitProcess(options.error.empty() ? 0 : kExitBadCommandLine);
   }
-  if (options.Unattended()) RouteBoxesToOutput();
+  if (options.Unattended()) {
+    RouteBoxesToOutput();
+    InstallCrashDump(eCRASHEND::kExit);
+  }
   return options;
 }
 const sRUNOPTIONS kOptions = ReadCommandLine();

@@ -4,29 +4,31 @@
 // uses the real function where Windows has one.
 #include <windows.h>
 
+#include <atomic>
+
+#include "platform/tick_widener.h"
+
 namespace {
 
 using TickCount64Fn = ULONGLONG(WINAPI*)();
 
-// Benign race: every thread resolves the same address.
-TickCount64Fn g_real = nullptr;
-bool g_resolved = false;
-DWORD g_lastTick = 0;
-ULONGLONG g_wraps = 0;
+// kernel32's GetTickCount64, or the widening where there is none; every
+// thread that resolves it finds the same answer.
+std::atomic<TickCount64Fn> g_source{nullptr};
+cTICKWIDENER g_widener;
+
+ULONGLONG WINAPI WidenedTickCount() { return g_widener.Widen(GetTickCount()); }
 
 ULONGLONG WINAPI TickCount64Compat() {
-  if (!g_resolved) {
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    g_real = kernel ? reinterpret_cast<TickCount64Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetTickCount64")))
+  TickCount64Fn source = g_source.load(std::memory_order_acquire);
+  if (!source) {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    source = kernel ? reinterpret_cast<TickCount64Fn>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetTickCount64")))
                     : nullptr;
-    g_resolved = true;
+    if (!source) source = WidenedTickCount;
+    g_source.store(source, std::memory_order_release);
   }
-  if (g_real) return g_real();
-  // Widens the 32-bit count, counting its wraps (about every 49.7 days).
-  DWORD now = GetTickCount();
-  if (now < g_lastTick) g_wraps += 0x100000000ULL;
-  g_lastTick = now;
-  return g_wraps + now;
+  return source();
 }
 
 }  // namespace

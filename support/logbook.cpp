@@ -57,6 +57,11 @@ sLOGBOOKBINDING SetLogbookBinding(sLOGBOOKBINDING binding) {
   return previous;
 }
 
+AnsiString LogbookFolder() {
+  const AnsiString* folder = Binding().dataDir;
+  return folder ? *folder : AnsiString();
+}
+
 char ProgramLetterFor(const AnsiString& name) {
   if (SameTextAscii(name, "QelCliServ.exe")) return 'R';
   // The server program kept the letter of its former name, QelServer.exe.

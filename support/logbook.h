@@ -29,6 +29,8 @@ struct sLOGBOOKBINDING {
 };
 // Returns the previous binding, so an owner can restore it when it goes.
 sLOGBOOKBINDING SetLogbookBinding(sLOGBOOKBINDING binding);
+// The folder the logbook writes to; "" while none is bound.
+AnsiString LogbookFolder();
 
 // The program letter of an executable file name (without folder).
 char ProgramLetterFor(const AnsiString& exeFileName);

@@ -47,12 +47,6 @@ struct DolvaneIn {
   ~DolvaneIn() { SetDllDirectoryW(nullptr); }
 };
 
-struct EnvVar {
-  std::string name;
-  EnvVar(const char* n, const char* v) : name(n) { SetEnvironmentVariableA(n, v); }
-  ~EnvVar() { SetEnvironmentVariableA(name.c_str(), nullptr); }
-};
-
 }  // namespace
 
 TEST(CheckNerivox, TheEchoAnswerDecides) {

@@ -69,6 +69,16 @@ class CurrentFolder {
   std::wstring previous_;
 };
 
+// Sets (or, with null, removes) an environment variable of this process, and
+// so of the programs it starts, for one scope.
+struct EnvVar {
+  std::string name;
+  EnvVar(const char* n, const char* value) : name(n) { SetEnvironmentVariableA(n, value); }
+  ~EnvVar() { SetEnvironmentVariableA(name.c_str(), nullptr); }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+};
+
 // Two fresh registry roots standing in for HKEY_LOCAL_MACHINE and
 // HKEY_CURRENT_USER, below a key of this test run; removed at the end.
 class PrivateRegistry {

@@ -9,13 +9,6 @@ using namespace rxtest;
 
 namespace {
 
-// Sets (or, with null, removes) an environment variable for one scope.
-struct EnvVar {
-  std::string name;
-  EnvVar(const char* n, const char* value) : name(n) { SetEnvironmentVariableA(n, value); }
-  ~EnvVar() { SetEnvironmentVariableA(name.c_str(), nullptr); }
-};
-
 sPROCESSCOMMAND Php() { return {ExeDir() + "\\php.exe", {"-v"}}; }
 
 }  // namespace
