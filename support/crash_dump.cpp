@@ -44,8 +44,8 @@ AnsiString WriteDump(EXCEPTION_POINTERS* info, AnsiString& reason) {
     reason = StrFormat("dbghelp.dll error %lu", dbghelp.Loaded() ? ERROR_PROC_NOT_FOUND : dbghelp.Error());
     return "";
   }
-  const cSCOPEDHANDLE file(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  const cSCOPEDHANDLE file(
+      CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.Valid()) {
     reason = StrFormat("cannot create %s, error %lu", path.c_str(), GetLastError());
     return "";

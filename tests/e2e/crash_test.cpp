@@ -36,7 +36,7 @@ TEST(Crash, AFaultInTheDolvaneLibraryLeavesADumpAndALogbookLine) {
   const EnvVar fault("RONDEX_DOLVANE_FAULT", "1");
   const sRUN run = RunExe("/run:FRA-PREPARE /ip:127.0.0.4", exe);
   EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)) << std::hex << run.exitCode << "\n"
-                                                                           << run.out;
+                                                                          << run.out;
   const std::vector<AnsiString> dumps = Dumps();
   ASSERT_EQ(dumps.size(), 1u) << run.out;
   const std::string bytes = ReadFileBytes(dumps[0]);

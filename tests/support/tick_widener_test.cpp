@@ -23,6 +23,9 @@ TEST(TickWidener, ThreadsReadingAcrossAWrapEachGetTheTrueCount) {
     threads.emplace_back([&] {
       for (int i = 0; i < kReadings; ++i) {
         const ULONGLONG now = clock.fetch_add(1 + (i % 3)) + 1 + (i % 3);
+        // Now and then the thread loses the processor between reading the
+        // count and widening it, as any thread may, and others overtake it.
+        if (i % 4 == 0) std::this_thread::yield();
         const ULONGLONG widened = widener.Widen(static_cast<DWORD>(now));
         if (widened != now && wrong.fetch_add(1) == 0) firstWrong = widened, firstWrongTrue = now;
       }
