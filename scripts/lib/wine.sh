@@ -1,8 +1,14 @@
 # Shared by scripts/test, scripts/run and scripts/bench: the Wine prefix of a
 # build folder and a display for programs that open windows.
 
-wine_env() { # build-dir
-  export WINEPREFIX="$1/wineprefix"
+wine_env() { # build-dir [xp]
+  if [ "${2:-}" = xp ]; then
+    # 32-bit Windows XP: a prefix with no 64-bit side at all.
+    export WINEPREFIX="$1/wineprefix-xp" WINEARCH=win32 RONDEX_WINEPREFIX="$1/wineprefix-xp"
+  else
+    export WINEPREFIX="$1/wineprefix"
+    unset WINEARCH RONDEX_WINEPREFIX
+  fi
   export WINEDEBUG=-all
   # wininet as Windows takes a library that is not one of its known DLLs: a
   # wininet.dll found first by the search (beside the exe, in the current
@@ -12,12 +18,16 @@ wine_env() { # build-dir
 }
 
 # Creates the prefix once, quietly, and starts Wine's services outside any
-# pipe that a caller (CTest) waits on.
-wine_prefix() { # build-dir
-  wine_env "$1"
+# pipe that a caller (CTest) waits on. With "xp", the prefix is 32-bit
+# Windows XP (the oldest Windows a store runs) beside the build's own.
+wine_prefix() { # build-dir [xp]
+  wine_env "$1" "${2:-}"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
     wine wineboot --init >/dev/null 2>&1 || true
+    if [ "${2:-}" = xp ]; then
+      wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1 || true
+    fi
     # One virtual desktop holds every window: title bars without a window
     # manager, and no waiting on the X server when a window goes.
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true

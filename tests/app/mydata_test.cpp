@@ -130,7 +130,9 @@ TEST(MyF, TheValuesLandInTheSuites32BitRegistryView) {
   EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{"Finished. Please reopen Nerivox!"});
   for (const char* name : names) {
     EXPECT_TRUE(MachineValueExists(KEY_WOW64_32KEY, key, name)) << name;
-    EXPECT_FALSE(MachineValueExists(KEY_WOW64_64KEY, key, name)) << name;
+    if (WindowsIs64Bit()) {
+      EXPECT_FALSE(MachineValueExists(KEY_WOW64_64KEY, key, name)) << name;
+    }
   }
   clear();
 }

@@ -62,6 +62,18 @@ void SetMachineString(REGSAM view, const AnsiString& key, const AnsiString& name
   RegCloseKey(h);
 }
 
+bool WindowsIs64Bit() {
+#ifdef _WIN64
+  return true;
+#else
+  using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, BOOL*);
+  const auto isWow64 = reinterpret_cast<IsWow64ProcessFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process")));
+  BOOL wow64 = FALSE;
+  return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
+#endif
+}
+
 bool MachineValueExists(REGSAM view, const AnsiString& key, const AnsiString& name) {
   TRegistry reg(HKEY_LOCAL_MACHINE, view);
   return reg.OpenKeyReadOnly(key) && reg.ValueExists(name);

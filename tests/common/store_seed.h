@@ -22,6 +22,10 @@ std::string StoreParameterFile(const std::string& backOfficeIp);
 // The suite's data folder on this machine (in the common application data folder).
 AnsiString StoreDataDir();
 
+// Whether Windows is 64-bit: only there is the 64-bit registry view another
+// view than the 32-bit one. 32-bit Windows has one view, which both flags open.
+bool WindowsIs64Bit();
+
 // A value of this machine's HKEY_LOCAL_MACHINE in one registry view: the
 // suite's 32-bit one (KEY_WOW64_32KEY) or the 64-bit one (KEY_WOW64_64KEY).
 // A null value deletes it.

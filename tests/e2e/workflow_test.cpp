@@ -25,7 +25,9 @@ TEST(QmWorkflow, AChainStoreIsPreparedThroughTheWindow) {
   ASSERT_NE(w.WaitForMainWindow(60000), nullptr);
 
   // The suite keeps its values in the 32-bit registry view only; both builds find them there.
-  EXPECT_FALSE(MachineValueExists(KEY_WOW64_64KEY, "SOFTWARE\\Corvanel\\Pelandor", "GeoLocation"));
+  if (WindowsIs64Bit()) {
+    EXPECT_FALSE(MachineValueExists(KEY_WOW64_64KEY, "SOFTWARE\\Corvanel\\Pelandor", "GeoLocation"));
+  }
   EXPECT_EQ(w.Text(IDC_EDITKAT), "0123");
   EXPECT_EQ(w.Text(IDC_EDITIP), "127.0.0.3");
   EXPECT_EQ(w.Text(IDC_EDITAFM), "094000000");
