@@ -46,8 +46,11 @@ for arch in i686 x86_64; do
   [ "$size" -lt 5000000 ] || fail "the $arch exe is $size bytes, not under 5 MB"
   "$arch-w64-mingw32-objdump" -h "$work/unpacked-$arch/rondex-install.exe" | grep -q '\.debug_info' &&
     fail "the $arch exe still holds its debug information"
-  "$arch-w64-mingw32-objdump" -s -j .gnu_debuglink "$work/unpacked-$arch/rondex-install.exe" |
-    grep -q "rondex-install-$version-$arch" || fail "the $arch exe's debug link does not name its debug file"
+  # The link's text, from the hex dump's text column.
+  link=$("$arch-w64-mingw32-objdump" -s -j .gnu_debuglink "$work/unpacked-$arch/rondex-install.exe" |
+    sed -n 's/^ [0-9a-f]\{6,\} .\{35\}  //p' | tr -d '\n')
+  [[ $link == "rondex-install-$version-$arch.debug."* ]] ||
+    fail "the $arch exe's debug link names '$link', not its debug file"
   echo "$arch: rondex-install.exe is $size bytes"
 done
 
