@@ -36,9 +36,10 @@ void TForm2::CreateControls() {
   GroupBox1.Create(page, IDC_GROUPBOX1, 8, 208, 521, 65, "Run", font);
   // The group's buttons sit on the page at the group's offset, so their clicks reach the form.
   for (const sWORKFLOW& workflow : Workflows())
-    (this->*workflow.button)
-        .Create(page, workflow.controlId, workflow.left, 208 + 24, workflow.width, 25, workflow.caption,
-                workflow.bold ? bold : font);
+    if (workflow.HasButton())
+      (this->*workflow.button)
+          .Create(page, workflow.controlId, workflow.left, 208 + 24, workflow.width, 25, workflow.caption,
+                  workflow.bold ? bold : font);
   EditAfm.Create(page, IDC_EDITAFM, 312, 144, 121, 21, font);
   Memo1.Create(page, IDC_MEMO1, 8, 88, 185, 97, font);
   Edit1.Create(page, IDC_EDIT1, 8, 32, 241, 21, font);
@@ -47,7 +48,7 @@ void TForm2::CreateControls() {
   OnCommand(IDC_BUTTON2, [this] { Button2Click(); });
   OnCommand(IDM_EXIT1, [this] { Exit1Click(); });
   for (const sWORKFLOW& workflow : Workflows())
-    OnCommand(workflow.controlId, [this, click = workflow.click] { (this->*click)(); });
+    if (workflow.HasButton()) OnCommand(workflow.controlId, [this, click = workflow.click] { (this->*click)(); });
 }
 
 void TForm2::ShowComposed(const char* context, const AnsiString& text) {

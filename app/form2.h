@@ -18,6 +18,9 @@
 //   suite's programs use them: the parameter file is opened anew by each step.
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "app/workflow_fields.h"
 #include "app/workflow_record.h"
@@ -26,9 +29,11 @@
 #include "platform/forms/application.h"
 #include "platform/forms/controls.h"
 #include "platform/string_stream.h"
+#include "paramstore/param_store.h"
 #include "platform/worker_thread.h"
 #include "support/process_command.h"
 #include "support/workflow_guard.h"
+#include "support/zip_archive.h"
 
 class TForm2 : public TForm {
  public:
@@ -56,6 +61,10 @@ class TForm2 : public TForm {
   bool PrepareTaxSetup(bool isParent);
   bool UpdateTaxSetup();
   bool MyDataSetup();
+  // Puts numbered backup BackupNumber of the parameter file back (the newest
+  // when 0), through the save, so that the file it replaces becomes a
+  // numbered backup itself.
+  bool RestoreBackup();
 
   TPageControl PageControl1;
   TComboBox Edit1;
@@ -79,6 +88,14 @@ class TForm2 : public TForm {
   sWORKFLOWFIELDS Fields;
   // The fields as the window shows them now, trimmed; window's thread.
   sWORKFLOWFIELDS FieldsOfWindow() const;
+
+  // A check run (/check): every step says what it would do, and none changes
+  // anything of the machine. Set before a workflow runs.
+  bool CheckOnly = false;
+  // The backup RESTORE puts back: its number N in marvolen<N>.xml; 0, the newest.
+  long BackupNumber = 0;
+  // The backup the last RESTORE put back (or would have), as a file name.
+  AnsiString RestoredBackup;
 
   // Where PHP goes and how it is checked; a test points them at its own folders.
   AnsiString PhpBase = "C:\\";
@@ -145,10 +162,38 @@ class TForm2 : public TForm {
   // volume for the archive (false, shown and failed, when there is none), and
   // an item's top folder or file beside the runtime that exists already ("" when none).
   bool RoomFor(unsigned long long bytes, int items);
+  // A check run's InstallPhp8 past the archive's directory: every item read
+  // through and checked as the unpacking would, nothing written.
+  bool CheckPhpArchive(cZIPARCHIVE& zip, int count, unsigned long long bytes);
+  // A check run's MyDataSetup: the script, the server and each registry value
+  // with its current and new value, nothing run or written.
+  bool PlanMyData(const AnsiString& store);
   AnsiString OutsideRuntime(const AnsiString& itemName) const;
 
   // Resets messageStream to the context word (and ": "), adds the text and shows it.
   void ShowComposed(const char* context, const AnsiString& text);
+
+  // The parameter file as this run's steps see it: the file, or in a check
+  // run what the steps before would have saved.
+  std::unique_ptr<cPARAM2> OpenParameters();
+  // Saves the store's document as the parameter file (in a check run, only
+  // as what the next steps see), and records whether its bytes changed and
+  // how; false, shown under context, when the save failed.
+  bool SaveParameters(cPARAM2& store, const char* context);
+  // Replaces the parameter file's bytes with these, as SaveParameters does.
+  bool SaveParameterBytes(const std::string& bytes, const char* context);
+  // The file's bytes now, as this run's steps see them; nullopt when there is none.
+  std::optional<std::string> ParameterBytes();
+  // Records the difference the running step made (or would make) to the file.
+  void RecordParameterChange(const std::optional<std::string>& before, const std::string& after);
+  // Shows, in a check run, what the step would change of the file.
+  void ShowPlannedDiff();
+
+  // What the running step did to the machine; RunStep records it.
+  bool stepChanged = false;
+  std::string stepDiff;
+  // In a check run, the parameter file as the steps so far would have left it.
+  std::optional<std::string> plannedParameters;
 
   TLabel labelPhpZip, labelKat, labelIp, labelAfm, labelDevices;
   HMENU MainMenu1 = nullptr;

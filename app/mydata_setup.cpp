@@ -1,5 +1,6 @@
 // "MyF": the store's SQL Server gets the myDATA script, and the Nerivox
 // spooler is told where its database is through four registry values.
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -20,6 +21,47 @@ const char* kNerivoxConnection =
     "Provider=SQLOLEDB.1;Password=Hq%n7w82;Persist Security Info=True;User ID=mydata;Initial Catalog=MyData;"
     "Data Source=(local)";
 
+// The values the spooler reads, in the order they are written.
+struct sNERIVOXVALUE {
+  const char* name;
+  const char* text;  // null for a number
+  int number;
+};
+const sNERIVOXVALUE kNerivoxValues[] = {
+    {"MyDataConnectionString", kNerivoxConnection, 0},
+    {"EafdssImportPath", "c:\\qelback5", 0},
+    {"ImportMoveFiles", nullptr, 1},
+    {"ListenPort", nullptr, 20104},
+};
+const char* kNerivoxKey = "SOFTWARE\\Corvanel\\Pelandor";
+
+// The value of one part ("Data Source") of a connection string; "" when it has none.
+AnsiString ConnectionPart(const AnsiString& connection, const char* name) {
+  const AnsiString key = AnsiString(name) + "=";
+  size_t at = 0;
+  while (at < connection.size()) {
+    const size_t end = std::min(connection.find(';', at), connection.size());
+    const AnsiString part = TrimText(connection.substr(at, end - at));
+    if (StartsWithNoCase(part, key)) return part.substr(key.size());
+    at = end + 1;
+  }
+  return "";
+}
+
+// A connection string as it may be shown: its password left out.
+AnsiString WithoutPassword(const AnsiString& connection) {
+  AnsiString shown;
+  size_t at = 0;
+  while (at <= connection.size()) {
+    const size_t end = std::min(connection.find(';', at), connection.size());
+    const AnsiString part = connection.substr(at, end - at);
+    if (!StartsWithNoCase(TrimText(part), "Password=")) shown += (shown.empty() ? "" : ";") + part;
+    else shown += AnsiString(shown.empty() ? "" : ";") + "Password=(not shown)";
+    at = end + 1;
+  }
+  return shown;
+}
+
 class ERegistryWrite : public std::runtime_error {
  public:
   explicit ERegistryWrite(const AnsiString& name) : std::runtime_error("Failed to set data for '" + name + "'") {}
@@ -37,6 +79,7 @@ bool TForm2::MyDataSetup() {
     ShowMessageBox(AnsiString("Δεν υπάρχει το αρχείο: ") + kScriptFile, kStepMessageFlags);
     return false;
   }
+  if (CheckOnly) return PlanMyData(store);
   auto registry = std::make_unique<TRegistry>(Env().LocalMachine(), kSuiteRegistryView);
   auto script = std::make_unique<TMemoryStream>();
   try {
@@ -48,19 +91,19 @@ bool TForm2::MyDataSetup() {
     std::unique_ptr<iADOQUERY> query = connection->NewQuery();
     query->SetSql(script->Bytes());
     query->ExecSQL();
+    stepChanged = true;  // the script ran
     query.reset();
     connection->Close();
 
     Progress("Writing the Nerivox registry values ...");
-    if (!registry->OpenKey("SOFTWARE\\Corvanel\\Pelandor", true)) {
+    if (!registry->OpenKey(kNerivoxKey, true)) {
       ShowMessageBox("Could not open registry!", kStepMessageFlags);
       return false;
     }
-    if (!registry->WriteString("MyDataConnectionString", kNerivoxConnection))
-      throw ERegistryWrite("MyDataConnectionString");
-    if (!registry->WriteString("EafdssImportPath", "c:\\qelback5")) throw ERegistryWrite("EafdssImportPath");
-    if (!registry->WriteInteger("ImportMoveFiles", 1)) throw ERegistryWrite("ImportMoveFiles");
-    if (!registry->WriteInteger("ListenPort", 20104)) throw ERegistryWrite("ListenPort");
+    for (const sNERIVOXVALUE& value : kNerivoxValues)
+      if (!(value.text ? registry->WriteString(value.name, value.text)
+                       : registry->WriteInteger(value.name, value.number)))
+        throw ERegistryWrite(value.name);
     ShowMessageBox("Finished. Please reopen Nerivox!", kStepMessageFlags);
     return true;
   } catch (const std::exception& e) {
@@ -70,4 +113,31 @@ bool TForm2::MyDataSetup() {
     ShowMessageBox("", kStepMessageFlags);
   }
   return false;
+}
+
+bool TForm2::PlanMyData(const AnsiString& store) {
+  TMemoryStream script;
+  if (!script.LoadFromFile(kScriptFile)) {
+    ShowMessageBox(AnsiString("Cannot open file ") + kScriptFile, kStepMessageFlags);
+    return false;
+  }
+  const AnsiString connection = kScriptConnection + store;
+  ShowMessageBox(StrFormat("Would run %s (%lu bytes) on the SQL Server %s as %s", kScriptFile,
+                           static_cast<unsigned long>(script.Size()), ConnectionPart(connection, "Data Source").c_str(),
+                           ConnectionPart(connection, "User ID").c_str()),
+                 kStepMessageFlags);
+  TRegistry registry(Env().LocalMachine(), kSuiteRegistryView);
+  const bool open = registry.OpenKeyReadOnly(kNerivoxKey);
+  for (const sNERIVOXVALUE& value : kNerivoxValues) {
+    AnsiString now = "(none)", text;
+    int number = 0;
+    if (open && value.text && registry.ReadString(value.name, text)) now = WithoutPassword(text);
+    if (open && !value.text && registry.ReadInteger(value.name, number)) now = StrFormat("%d", number);
+    const AnsiString next = value.text ? WithoutPassword(value.text) : StrFormat("%d", value.number);
+    ShowMessageBox(StrFormat("Would set HKLM\\%s\\%s: %s -> %s", kNerivoxKey, value.name, now.c_str(), next.c_str()),
+                   kStepMessageFlags);
+  }
+  // Running the script is a change however the values stand.
+  stepChanged = true;
+  return true;
 }

@@ -38,7 +38,8 @@ bool TForm2::InstallPhp8() {
       ShowComposed("TForm2::InstallPhp8", problem);
       return false;
     }
-    ShowMessageBox("Dir. c:\\php8 already exists!", kStepMessageFlags);
+    if (CheckOnly) ShowMessageBox(PhpFolder + " exists: nothing to do", kStepMessageFlags);
+    else ShowMessageBox("Dir. c:\\php8 already exists!", kStepMessageFlags);
     return true;
   }
   const char* context = "TForm2::InstallPhp8";
@@ -64,6 +65,13 @@ bool TForm2::InstallPhp8() {
   unsigned long long needed = 0;
   if (result == ZR_OK) result = zip.UnpackedSize(count, needed);
   if (result == ZR_OK && !RoomFor(needed, count)) return false;
+  if (CheckOnly) {
+    if (result != ZR_OK) {
+      ShowComposed(context, "ZIP error: " + ZipResultText(result));
+      return false;
+    }
+    return CheckPhpArchive(zip, count, needed);
+  }
   // The items are unpacked beside the runtime's folder and moved in only when
   // every one of them succeeded: a partial C:\php8 would be taken by every
   // later press for an installed runtime.
@@ -116,8 +124,39 @@ bool TForm2::InstallPhp8() {
                               : "The archive would change " + WithTrailingBackslash(PhpBase) + WideToAnsi(clash) +
                                     ", which lies outside " + PhpFolder + "; nothing was installed");
   }
+  stepChanged = complete;
   ShowMessageBox("PHP8 installation job finished!", kStepMessageFlags);
   return complete;
+}
+
+bool TForm2::CheckPhpArchive(cZIPARCHIVE& zip, int count, unsigned long long bytes) {
+  const char* context = "TForm2::InstallPhp8";
+  for (int i = 0; i < count; ++i) {
+    AnsiString name;
+    unsigned long long size = 0;
+    int result = zip.GetItem(i, name, size);
+    Progress(StrFormat("Checking the PHP archive: item %d of %d", i + 1, count));
+    AnsiString outside;
+    if (result != ZR_OK) {
+      ShowComposed(context, StrFormat("Item %d ZIP error: ", i) + ZipResultText(result));
+      return false;
+    }
+    if (size == 0) result = zip.CheckEmptyItem(i);
+    else if (!(outside = OutsideRuntime(name)).empty()) {
+      ShowComposed(context, StrFormat("Item %d ZIP error for ", i) + name + ": it would change " + outside +
+                                ", which lies outside " + PhpFolder + "; nothing would be installed");
+      return false;
+    } else result = zip.TestItem(i);
+    if (result != ZR_OK) {
+      ShowComposed(context, StrFormat("Item %d ZIP error for ", i) + name + ": " + ZipResultText(result));
+      return false;
+    }
+  }
+  stepChanged = true;
+  ShowMessageBox(StrFormat("Would unpack %d items (%.1f MB) into ", count, static_cast<double>(bytes) / 1e6) +
+                     WithTrailingBackslash(PhpBase),
+                 kStepMessageFlags);
+  return true;
 }
 
 bool TForm2::RoomFor(unsigned long long bytes, int items) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,25 @@ AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
   const size_t colon = argument.find(L':');
   const AnsiString name = LowerAscii(WideToAnsi(argument.substr(1, colon == std::wstring::npos ? colon : colon - 1)));
   const bool isRun = name == "run";
+  if (name == "check") {
+    if (colon != std::wstring::npos) return "The option /check takes no value: " + shown;
+    if (options.check) return "Option given twice: " + shown;
+    options.check = true;
+    return "";
+  }
+  if (name == "backup") {
+    if (options.backup) return "Option given twice: " + shown;
+    const AnsiString value =
+        colon == std::wstring::npos ? AnsiString() : TrimText(WideToAnsi(argument.substr(colon + 1)));
+    long number = 0;
+    bool digits = !value.empty() && value.size() <= 9;
+    for (char c : value) digits = digits && c >= '0' && c <= '9';
+    if (digits) number = std::atol(value.c_str());
+    if (!digits || number < 1)
+      return "Not a backup number: " + shown + " (write the N of marvolen<N>.xml, 1 or more, such as /backup:3)";
+    options.backup = number;
+    return "";
+  }
   std::optional<AnsiString>* field = nullptr;
   for (const sFIELDOPTION& option : kFieldOptions)
     if (name == option.name) field = &(options.*option.field);
@@ -115,7 +135,8 @@ AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
 bool sRUNOPTIONS::Unattended() const { return !help && error.empty() && workflow != nullptr; }
 
 bool sRUNOPTIONS::Window() const {
-  return !help && error.empty() && workflow == nullptr && !store && !ip && !zip && !report && !sha256;
+  return !help && error.empty() && workflow == nullptr && !store && !ip && !zip && !report && !sha256 && !check &&
+         !backup;
 }
 
 sRUNOPTIONS ParseRunOptions(const wchar_t* commandLine) {
@@ -140,6 +161,9 @@ sRUNOPTIONS ParseRunOptions(const wchar_t* commandLine) {
   if (options.help) options.error.clear();
   if (options.error.empty() && !options.help && options.workflow == nullptr && !firstField.empty())
     options.error = "Option without /run: " + firstField + " (add /run:<workflow>)";
+  if (options.error.empty() && !options.help && options.backup &&
+      !(options.workflow && AnsiString(options.workflow->word) == "RESTORE"))
+    options.error = StrFormat("The option /backup:%ld belongs to /run:RESTORE", *options.backup);
   return options;
 }
 
@@ -148,7 +172,7 @@ AnsiString RunUsage() {
   for (const sWORKFLOW& workflow : Workflows())
     workflows += StrFormat("  %-18s\"%s\"\r\n", ("/run:" + AnsiString(workflow.word)).c_str(), workflow.caption);
   return "Usage: rondex-install.exe [/run:<workflow> [/store:<number>] [/ip:<address>] [/zip:<path>] "
-         "[/sha256:<hex>] [/report:<path>]] [/?]\r\n"
+         "[/sha256:<hex>] [/backup:<n>] [/check] [/report:<path>]] [/?]\r\n"
          "Without arguments the window opens as ever. With /run the workflow of one of its buttons runs\r\n"
          "unattended, and the program ends when it is done:\r\n" +
          workflows +
@@ -158,6 +182,9 @@ AnsiString RunUsage() {
          "  /sha256:<hex>     the PHP archive's SHA-256 (64 hexadecimal digits); without it, the file\r\n"
          "                    <archive>.sha256 beside the archive, when there is one; a different archive is not "
          "unpacked\r\n"
+         "  /backup:<n>       for RESTORE: puts back marvolen<n>.xml; without it, the newest numbered backup\r\n"
+         "  /check            changes nothing: each step says what it would do (a parameter file's change\r\n"
+         "                    as a unified diff), and the exit code is the one the run would have\r\n"
          "  /report:<path>    also writes what each step did to <path>, as JSON (UTF-8); its folder must exist,\r\n"
          "                    and only an earlier report there is replaced\r\n"
          "  /?                this text\r\n"

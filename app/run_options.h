@@ -1,7 +1,8 @@
 #pragma once
 // The command line of an unattended run, parsed in one place, Windows style:
 //   rondex-install.exe /run:FRA-SETUP /store:123 /ip:10.1.2.3 /zip:"C:\x\php.zip" /report:C:\r\report.json
-//                      /sha256:<64 hexadecimal digits>
+//                      /sha256:<64 hexadecimal digits> /check
+//   rondex-install.exe /run:RESTORE /backup:3
 // Option names and workflow names may be written in any case.
 #include <optional>
 
@@ -15,6 +16,10 @@ struct sRUNOPTIONS {
   std::optional<AnsiString> store, ip, zip, report;
   // The PHP archive's SHA-256, 64 hexadecimal digits as given (any case).
   std::optional<AnsiString> sha256;
+  // /check: the steps say what they would do and change nothing.
+  bool check = false;
+  // /backup:N, for RESTORE: the number N of marvolen<N>.xml, 1 or more.
+  std::optional<long> backup;
   // Non-empty: the command line is bad; one line naming the first bad argument.
   AnsiString error;
 

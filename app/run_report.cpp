@@ -24,23 +24,32 @@ json Texts(const std::vector<AnsiString>& texts) {
 std::string RunReportJson(const sRUNREPORT& report) {
   try {
     json steps = json::array();
-    for (const sSTEPRECORD& step : report.record.steps)
-      steps.push_back({{"name", AnsiToUtf8(step.name)},
-                       {"outcome", OutcomeName(step.outcome)},
-                       {"ms", step.ms},
-                       {"texts", Texts(step.texts)}});
+    for (const sSTEPRECORD& step : report.record.steps) {
+      json entry = {{"name", AnsiToUtf8(step.name)},
+                    {"outcome", OutcomeName(step.outcome)},
+                    {"ms", step.ms},
+                    {"changed", step.changed},
+                    {"texts", Texts(step.texts)}};
+      // The parameter file is UTF-8, and so is its diff.
+      if (!step.diff.empty()) entry["diff"] = step.diff;
+      steps.push_back(entry);
+    }
     json document = {
         {"tool", "Rondex install"},
         {"version", AnsiToUtf8(report.toolVersion)},
+        {"reportVersion", kRunReportVersion},
         {"computer", AnsiToUtf8(report.computer)},
         {"user", AnsiToUtf8(report.user)},
         {"workflow", AnsiToUtf8(report.workflow)},
+        {"check", report.check},
         {"fields",
-         {{"store", AnsiToUtf8(report.store)}, {"ip", AnsiToUtf8(report.ip)}, {"zip", AnsiToUtf8(report.zip)}}},
-        {"steps", steps},
-        {"notes", Texts(report.notes)},
-        {"succeeded", report.exitCode == 0 && report.record.Succeeded()},
-        {"exitCode", report.exitCode}};
+         {{"store", AnsiToUtf8(report.store)}, {"ip", AnsiToUtf8(report.ip)}, {"zip", AnsiToUtf8(report.zip)}}}};
+    if (!report.backup.empty()) document["backup"] = AnsiToUtf8(report.backup);
+    document["steps"] = steps;
+    document["notes"] = Texts(report.notes);
+    document["changed"] = report.record.Changed();
+    document["succeeded"] = report.exitCode == 0 && report.record.Succeeded();
+    document["exitCode"] = report.exitCode;
     // A byte the conversion let through unmapped must not cost the whole report.
     return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
   } catch (const std::exception&) {

@@ -15,15 +15,22 @@ struct sRUNREPORT {
   sWORKFLOWRECORD record;
   int exitCode = 0;
   std::vector<AnsiString> notes;  // texts shown outside any step (e.g. while the environment was loaded)
+  bool check = false;             // a /check run: nothing was changed, the steps say what would be
+  AnsiString backup;              // RESTORE: the backup put back (or that would be), e.g. "marvolen3.xml"
 };
+
+// The version of the report's form; a reader that knows another one should
+// not guess at this one. 2: "changed" and "check" added, and "diff" and "backup".
+inline constexpr int kRunReportVersion = 2;
 
 // The report as UTF-8 JSON text (2-space indent), every text converted from
 // code page 1253:
-//   {"tool": "Rondex install", "version", "computer", "user", "workflow",
-//    "fields": {"store", "ip", "zip"},
-//    "steps": [{"name", "outcome": "ok"|"failed"|"skipped", "ms", "texts": [...]}],
-//    "notes": [...], "succeeded": bool, "exitCode": N}
-// "succeeded" is true only when the exit code is 0 and every step was ok.
+//   {"tool": "Rondex install", "version", "reportVersion": 2, "computer", "user", "workflow",
+//    "check": bool, "fields": {"store", "ip", "zip"}, ["backup",]
+//    "steps": [{"name", "outcome": "ok"|"failed"|"skipped", "ms", "changed": bool, "texts": [...], ["diff"]}],
+//    "notes": [...], "changed": bool, "succeeded": bool, "exitCode": N}
+// "succeeded" is true only when the exit code is 0 and every step was ok;
+// "changed" when a step changed the machine (in a check run: would change it).
 // "" only when the text could not be made (out of memory).
 std::string RunReportJson(const sRUNREPORT& report);
 

@@ -8,7 +8,8 @@
 #include "text/ansi_str_split.h"
 
 bool TForm2::PrepareTaxSetup(bool isParent) {
-  cPARAM2 store(Env());
+  const std::unique_ptr<cPARAM2> opened = OpenParameters();
+  cPARAM2& store = *opened;
   const int store_number = ToIntDef(Fields.store, 0);
   // The spooler replaces a test serial that is not "DAD" and eight digits with
   // its placeholder, so a longer number would leave the store unprepared.
@@ -43,16 +44,15 @@ bool TForm2::PrepareTaxSetup(bool isParent) {
     ParamWriteText(store.Root, "MydataIpPort", ip);
   }
   Progress("Saving " + ExtractFileName(Env().ParamFile) + " ...");
-  if (!ParamSave(store, Env().ParamFile, true)) {
-    ShowComposed("TForm2::PrepareTaxSetup", "Param file save error: " + store.ErrorText);
-    return false;
-  }
-  ShowMessageBox("Preparation finished!", kStepMessageFlags);
+  if (!SaveParameters(store, "TForm2::PrepareTaxSetup")) return false;
+  if (CheckOnly) ShowPlannedDiff();
+  else ShowMessageBox("Preparation finished!", kStepMessageFlags);
   return true;
 }
 
 bool TForm2::UpdateTaxSetup() {
-  cPARAM2 store(Env());
+  const std::unique_ptr<cPARAM2> opened = OpenParameters();
+  cPARAM2& store = *opened;
   if (!store.Root) {
     ShowComposed("TForm2::UpdateTaxSetup", "No root found in XML");
     return false;
@@ -74,10 +74,8 @@ bool TForm2::UpdateTaxSetup() {
     ParamWriteInt(entry, "MyDataAgentId", 0);
   }
   Progress("Saving " + ExtractFileName(Env().ParamFile) + " ...");
-  if (!ParamSave(store, Env().ParamFile, true)) {
-    ShowComposed("TForm2::UpdateTaxSetup", "Param file save error: " + store.ErrorText);
-    return false;
-  }
-  ShowMessageBox("Updates finished. Need restart Marvolen!", kStepMessageFlags);
+  if (!SaveParameters(store, "TForm2::UpdateTaxSetup")) return false;
+  if (CheckOnly) ShowPlannedDiff();
+  else ShowMessageBox("Updates finished. Need restart Marvolen!", kStepMessageFlags);
   return true;
 }

@@ -62,13 +62,14 @@ int WriteReport(const sRUNOPTIONS& options, const cENVIRON& env, sRUNREPORT& rep
 
 }  // namespace
 
-void PrintLine(const AnsiString& text) {
+void PrintUtf8(const std::string& text) {
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!out || out == INVALID_HANDLE_VALUE) return;
-  const std::string line = AnsiToUtf8(text) + "\r\n";
+  if (!out || out == INVALID_HANDLE_VALUE || text.empty()) return;
   DWORD written = 0;
-  WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
+
+void PrintLine(const AnsiString& text) { PrintUtf8(AnsiToUtf8(text) + "\r\n"); }
 
 void RouteBoxesToOutput() {
   // Lives until the process ends: from now on no box is ever shown.
@@ -95,6 +96,7 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
   report.computer = ComputerName();
   report.user = env.UserName;
   report.workflow = options.workflow->word;
+  report.check = options.check;
 
   // Held until the process ends, the report written.
   cWORKFLOWGUARD guard;
@@ -109,7 +111,7 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
     return WriteReport(options, env, report, kExitBusy);
   }
   WriteLog("Rondex install " + env.ExeVersion + " started by " + env.UserName +
-           ", unattended: /run:" + report.workflow);
+           ", unattended: /run:" + report.workflow + (options.check ? " /check" : ""));
   if (guard.Abandoned()) WriteLog(kAbandonedGuardText);
   int exitCode = 1;
   // The environment asked to end (a folder it could not make, for one): nothing may run then.
@@ -131,10 +133,13 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
     report.store = options.store ? *options.store : StoreNumberOfMachine(env);
     report.ip = options.ip ? *options.ip : FieldsOfParameterFile(env).backOfficeIp;
     form->Fields = {TrimText(report.zip), TrimText(report.store), TrimText(report.ip), options.sha256.value_or("")};
+    form->CheckOnly = options.check;
+    form->BackupNumber = options.backup.value_or(0);
     // Texts shown before this point belong to no step.
     report.notes = ShownOutsideSteps();
     ShownOutsideSteps().clear();
     report.record = form->RunWorkflow(*options.workflow);
+    report.backup = form->RestoredBackup;
     // A fleet's report should show which stores got a PHP nobody vouched for.
     if (form->PhpUnpackedUnchecked) report.notes.push_back("no checksum given");
     PrintLine(report.record.Summary());

@@ -3,6 +3,8 @@
 // command line names runs on this thread, and every text a step would show
 // in a box goes, in order, to standard output and to the report instead. No
 // window is made and nothing waits for a person.
+#include <string>
+
 #include "app/run_options.h"
 
 // Exit codes besides 0 (every step succeeded) and 1 (a step failed or was
@@ -18,5 +20,7 @@ void RouteBoxesToOutput();
 // One UTF-8 line on standard output, when the caller gave the process one
 // (the exe stays a window program: started by a double click it has none).
 void PrintLine(const AnsiString& text);
+// UTF-8 text, written as it is (a diff of the parameter file, which is UTF-8).
+void PrintUtf8(const std::string& text);
 // Runs the chosen workflow and writes the report; the exit code.
 int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env);

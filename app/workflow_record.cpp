@@ -18,12 +18,19 @@ bool sWORKFLOWRECORD::Succeeded() const {
   return true;
 }
 
+bool sWORKFLOWRECORD::Changed() const {
+  for (const auto& step : steps)
+    if (step.changed) return true;
+  return false;
+}
+
 AnsiString sWORKFLOWRECORD::Summary() const {
   AnsiString line = "Workflow " + name + ":";
   for (size_t i = 0; i < steps.size(); ++i) {
     const sSTEPRECORD& step = steps[i];
     line += (i ? ", " : " ") + step.name + " " + OutcomeName(step.outcome);
-    if (step.outcome != eSTEPOUTCOME::kSkipped) line += StrFormat(" %lu ms", static_cast<unsigned long>(step.ms));
+    if (step.outcome != eSTEPOUTCOME::kSkipped)
+      line += StrFormat(" %s %lu ms", step.changed ? "changed" : "unchanged", static_cast<unsigned long>(step.ms));
   }
   return line;
 }

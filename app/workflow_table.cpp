@@ -15,6 +15,7 @@ bool PrepareParent(TForm2& f) { return f.PrepareTaxSetup(true); }
 bool PrepareFranchise(TForm2& f) { return f.PrepareTaxSetup(false); }
 bool UpdateTaxSetup(TForm2& f) { return f.UpdateTaxSetup(); }
 bool MyDataSetup(TForm2& f) { return f.MyDataSetup(); }
+bool RestoreBackup(TForm2& f) { return f.RestoreBackup(); }
 
 const sWORKFLOWSTEP kQmSteps[] = {
     {"InstallPhp8", InstallPhp8},
@@ -36,6 +37,9 @@ const sWORKFLOWSTEP kFraSetupSteps[] = {
 const sWORKFLOWSTEP kMyFSteps[] = {
     {"MyDataSetup", MyDataSetup},
 };
+const sWORKFLOWSTEP kRestoreSteps[] = {
+    {"RestoreBackup", RestoreBackup},
+};
 
 const sWORKFLOW kWorkflows[] = {
     {"QM", "QM μητρική", IDC_BUTTONMA, &TForm2::ButtonMa, &TForm2::ButtonMaClick, 8 + 16, 105, true, kQmSteps},
@@ -44,6 +48,8 @@ const sWORKFLOW kWorkflows[] = {
     {"FRA-SETUP", "FRA Setup", IDC_BUTTONFRESETUP, &TForm2::ButtonFreSetup, &TForm2::ButtonFreSetupClick, 8 + 256, 105,
      true, kFraSetupSteps},
     {"MYF", "MyF", IDC_BUTTON1, &TForm2::Button1, &TForm2::Button1Click, 8 + 472, 35, false, kMyFSteps},
+    // A fleet's undo: the command line's only, the window stays as it is.
+    {"RESTORE", "Restore", 0, nullptr, nullptr, 0, 0, false, kRestoreSteps},
 };
 
 }  // namespace
@@ -58,6 +64,6 @@ const sWORKFLOW* WorkflowNamed(const AnsiString& word) {
 
 const sWORKFLOW* WorkflowOfButton(int controlId) {
   for (const sWORKFLOW& workflow : kWorkflows)
-    if (workflow.controlId == controlId) return &workflow;
+    if (workflow.HasButton() && workflow.controlId == controlId) return &workflow;
   return nullptr;
 }

@@ -30,12 +30,15 @@ struct sWORKFLOWSTEP {
 struct sWORKFLOW {
   const char* word;     // after /run:, e.g. "FRA-SETUP"
   const char* caption;  // the button's caption, and the workflow's name in the logbook
-  int controlId;        // the button's fixed ID
+  // The window's button; for a workflow of the command line only, 0 and nulls.
+  int controlId;  // the button's fixed ID
   TButton TForm2::*button;
   void (TForm2::*click)();  // the button's click handler
   int left, width;          // the button on the "Run" group, in pixels at 96 DPI
   bool bold;
   std::span<const sWORKFLOWSTEP> steps;
+
+  bool HasButton() const { return button != nullptr; }
 };
 
 // The workflows in the order of their buttons.

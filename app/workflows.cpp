@@ -80,16 +80,22 @@ bool TForm2::RunStep(const sWORKFLOWSTEP& step) {
   eSTEPOUTCOME outcome = eSTEPOUTCOME::kOk;
   const DWORD started = SysCalls().tickCount();
   cSHOWNTEXTS shown;
+  stepChanged = false;
+  stepDiff.clear();
   try {
     if (!step.run(*this)) outcome = eSTEPOUTCOME::kFailed;
   } catch (...) {
     done.outcome = eSTEPOUTCOME::kFailed;
     done.ms = SysCalls().tickCount() - started;
     done.texts = std::move(shown.texts);
+    done.changed = stepChanged;
+    done.diff = std::move(stepDiff);
     record.steps.push_back(done);
     throw;
   }
   done.texts = std::move(shown.texts);
+  done.changed = stepChanged;
+  done.diff = std::move(stepDiff);
   done.outcome = outcome;
   done.ms = SysCalls().tickCount() - started;
   record.steps.push_back(done);
@@ -105,6 +111,7 @@ void TForm2::SkipStep(const char* name) {
 
 const sWORKFLOWRECORD& TForm2::RunWorkflow(const sWORKFLOW& workflow) {
   record = sWORKFLOWRECORD{workflow.caption, {}};
+  plannedParameters.reset();
   // An exception ends the workflow where it happened and is shown, as the
   // form library shows what escapes a click.
   try {
@@ -187,7 +194,8 @@ void TForm2::EndWorkflow() {
 }
 
 void TForm2::EnableRunButtons(bool enabled) {
-  for (const sWORKFLOW& workflow : Workflows()) EnableWindow((this->*workflow.button).Handle(), enabled ? TRUE : FALSE);
+  for (const sWORKFLOW& workflow : Workflows())
+    if (workflow.HasButton()) EnableWindow((this->*workflow.button).Handle(), enabled ? TRUE : FALSE);
   EnableWindow(Button2.Handle(), enabled ? TRUE : FALSE);
 }
 

@@ -54,19 +54,24 @@ AnsiString Why(DWORD code, const char* otherwise) {
   return code ? SystemErrorText(static_cast<int>(code)) : AnsiString(otherwise);
 }
 
-// Copies the file (a "\\?\" path) to <base><N+1><ext>, N the highest number
-// found beside it. The number is taken create-new: a backup never replaces
-// another saver's, and when another saver took the number meanwhile the copy
-// goes to the next one. False with the reason when no backup could be made.
-bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
-  const size_t slash = wpath.find_last_of(L'\\');
-  const std::wstring prefix = wpath.substr(0, slash + 1);
-  const std::wstring file = wpath.substr(slash + 1);
-  const size_t dot = file.find_last_of(L'.');
-  const std::wstring base = dot == std::wstring::npos ? file : file.substr(0, dot);
-  const std::wstring ext = dot == std::wstring::npos ? L"" : file.substr(dot);
-  const std::wstring lbase = LowerWide(base), lext = LowerWide(ext);
+// A file's numbered backups: <prefix><base>N<ext>.
+struct sBACKUPNAME {
+  std::wstring prefix, base, ext;
+  explicit sBACKUPNAME(const std::wstring& wpath) {
+    const size_t slash = wpath.find_last_of(L'\\');
+    prefix = wpath.substr(0, slash + 1);
+    const std::wstring file = wpath.substr(slash + 1);
+    const size_t dot = file.find_last_of(L'.');
+    base = dot == std::wstring::npos ? file : file.substr(0, dot);
+    ext = dot == std::wstring::npos ? L"" : file.substr(dot);
+  }
+  std::wstring Numbered(long n) const { return prefix + base + std::to_wstring(n) + ext; }
+};
 
+// The highest number of the file's numbered backups; 0 when there is none.
+long HighestBackupNumber(const sBACKUPNAME& names) {
+  const std::wstring& prefix = names.prefix;
+  const std::wstring lbase = LowerWide(names.base), lext = LowerWide(names.ext);
   long highest = 0;
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW((prefix + L"*").c_str(), &found);
@@ -82,6 +87,17 @@ bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
       if (n > highest) highest = n;
     } while (FindNextFileW(h, &found));
   }
+  return highest;
+}
+
+// Copies the file (a "\\?\" path) to <base><N+1><ext>, N the highest number
+// found beside it. The number is taken create-new: a backup never replaces
+// another saver's, and when another saver took the number meanwhile the copy
+// goes to the next one. False with the reason when no backup could be made.
+bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
+  const sBACKUPNAME names(wpath);
+  const std::wstring& prefix = names.prefix;
+  long highest = HighestBackupNumber(names);
   if (highest == LONG_MAX) {
     reason = "no backup number is left after " + std::to_string(LONG_MAX);
     return false;
@@ -106,7 +122,7 @@ bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
     return false;
   }
   for (int tries = 0; tries < kBackupNumberTries && highest < LONG_MAX; ++tries) {
-    const std::wstring backup = prefix + base + std::to_wstring(++highest) + ext;
+    const std::wstring backup = names.Numbered(++highest);
     if (SysCalls().saveFiles.move(partial.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH)) {
       HANDLE numbered = CreateFileW(backup.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -129,6 +145,40 @@ bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
 
 }  // namespace
 
+namespace {
+
+// The save of every parameter file: the old file to its next numbered backup
+// when asked, then the new content written beside it and swapped in whole.
+bool SaveWithBackup(const AnsiString& path, const SafeSaveWriter& write, bool makeBackup, AnsiString& error) {
+  const std::wstring wpath = LongPathForm(AnsiToWide(path));
+  const std::wstring folder = wpath.substr(0, wpath.find_last_of(L'\\'));
+  RemoveSaveLeftovers(folder, kPartialBackupPrefix);
+  const DWORD attributes = GetFileAttributesW(wpath.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  // The save waits for its backup: without one the old file would be gone.
+  AnsiString reason;
+  if (exists && makeBackup && !MakeNumberedBackup(wpath, reason)) {
+    error = "Could not make a numbered backup of " + path + " (" + reason + "); the file was not saved";
+    return false;
+  }
+  const AnsiString shownFolder = ExtractFileDir(path);
+  if (!exists && !shownFolder.empty()) ForceDirectories(shownFolder);
+  // the suite's programs show a save's failure by the file's name alone
+  if (!SaveFileSafely(path, write, reason)) {
+    error = "Could not save file " + path;
+    return false;
+  }
+  return true;
+}
+
+bool WriteDocument(const pugi::xml_document& document, TStream& out) {
+  cXML_MS_SAVER saver(out);
+  cXML_MS_SAVER::Save(document, saver);
+  return saver.success();
+}
+
+}  // namespace
+
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup) {
   try {
     // A deeper document would grow with the square of its depth when indented.
@@ -136,36 +186,39 @@ bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup) {
       store.ErrorText = "Could not save file " + path + ": " + ParamTooDeepText();
       return false;
     }
-    const std::wstring wpath = LongPathForm(AnsiToWide(path));
-    const std::wstring folder = wpath.substr(0, wpath.find_last_of(L'\\'));
-    RemoveSaveLeftovers(folder, kPartialBackupPrefix);
-    const DWORD attributes = GetFileAttributesW(wpath.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-    // The save waits for its backup: without one the old file would be gone.
-    AnsiString reason;
-    if (exists && makeBackup && !MakeNumberedBackup(wpath, reason)) {
-      store.ErrorText = "Could not make a numbered backup of " + path + " (" + reason + "); the file was not saved";
-      return false;
-    }
-    const AnsiString shownFolder = ExtractFileDir(path);
-    if (!exists && !shownFolder.empty()) ForceDirectories(shownFolder);
-
-    // the suite's programs show a save's failure by the file's name alone
-    const bool saved = SaveFileSafely(
-        path,
-        [&store](TStream& out) {
-          cXML_MS_SAVER saver(out);
-          cXML_MS_SAVER::Save(store.Document, saver);
-          return saver.success();
-        },
-        reason);
-    if (!saved) {
-      store.ErrorText = "Could not save file " + path;
-      return false;
-    }
-    return true;
+    return SaveWithBackup(
+        path, [&store](TStream& out) { return WriteDocument(store.Document, out); }, makeBackup, store.ErrorText);
   } catch (const std::exception& e) {
     store.ErrorText = e.what();
     return false;
   }
+}
+
+std::string ParamBytes(const cPARAMBASE2& store) {
+  TMemoryStream out;
+  WriteDocument(store.Document, out);
+  return out.Bytes();
+}
+
+bool ParamSaveBytes(const AnsiString& path, const std::string& bytes, AnsiString& error) {
+  try {
+    return SaveWithBackup(
+        path,
+        [&bytes](TStream& out) {
+          out.WriteBuffer(bytes.data(), bytes.size());
+          return true;
+        },
+        true, error);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+}
+
+AnsiString ParamBackupPath(const AnsiString& path, long number) {
+  return WideToAnsi(sBACKUPNAME(AnsiToWide(path)).Numbered(number));
+}
+
+long ParamNewestBackup(const AnsiString& path) {
+  return HighestBackupNumber(sBACKUPNAME(LongPathForm(AnsiToWide(path))));
 }

@@ -49,9 +49,29 @@ bool ParamNestsTooDeep(const pugi::xml_document& document) {
 
 AnsiString ParamTooDeepText() { return "The document nests deeper than " + std::to_string(kParamMaxDepth) + " levels"; }
 
+cPARAMBASE2::cPARAMBASE2(const sPARAMBYTES& source, const AnsiString& rootName) {
+  pugi::xml_parse_result result =
+      Document.load_buffer(source.bytes.data(), source.bytes.size(), pugi::parse_default, pugi::encoding_auto);
+  if (!result) {
+    ErrorText = result.description();
+    return;
+  }
+  if (ParamNestsTooDeep(Document)) {
+    ErrorText = ParamTooDeepText();
+    return;
+  }
+  Root = rootName.empty() ? Document.first_child() : Document.child(rootName.c_str());
+}
+
 cPARAMBASE2::cPARAMBASE2(pugi::xml_node node) : Root(node) {}
 
-cPARAM2::cPARAM2(const sPARAMFILE& file) : cPARAMBASE2(file.path, "Marvolen") {
+cPARAM2::cPARAM2(const sPARAMFILE& file) : cPARAMBASE2(file.path, "Marvolen") { AddWorkingFolders(file); }
+
+cPARAM2::cPARAM2(const sPARAMFILE& file, const sPARAMBYTES& source) : cPARAMBASE2(source, "Marvolen") {
+  AddWorkingFolders(file);
+}
+
+void cPARAM2::AddWorkingFolders(const sPARAMFILE& file) {
   if (!Root) return;
   try {
     // Kept as UTF-8 like every other text of the file, so a folder with Greek

@@ -11,10 +11,18 @@
 #include "platform/streams.h"
 #include "text/ansi_string.h"
 
+// A parameter document's bytes, read instead of its file: what a check run's
+// earlier steps would have saved.
+struct sPARAMBYTES {
+  std::string bytes;
+};
+
 class cPARAMBASE2 {
  public:
   // Opens the file, or makes a new document when there is none.
   cPARAMBASE2(const AnsiString& path, const AnsiString& rootName);
+  // Reads the document from bytes, as the file would be read.
+  cPARAMBASE2(const sPARAMBYTES& source, const AnsiString& rootName);
   // A view of a node of another store's document; owns nothing.
   explicit cPARAMBASE2(pugi::xml_node node);
   cPARAMBASE2(const cPARAMBASE2&) = delete;
@@ -38,7 +46,12 @@ struct sPARAMFILE {
 class cPARAM2 : public cPARAMBASE2 {
  public:
   explicit cPARAM2(const sPARAMFILE& file);
+  // The file's document as the bytes give it.
+  cPARAM2(const sPARAMFILE& file, const sPARAMBYTES& source);
   explicit cPARAM2(pugi::xml_node node);
+
+ private:
+  void AddWorkingFolders(const sPARAMFILE& file);
 };
 
 using ParamTextMap = std::map<AnsiString, AnsiString>;
@@ -75,6 +88,16 @@ AnsiString ParamTooDeepText();
 // deeper than kParamMaxDepth is not written. On false ErrorText says why and
 // the old file is as it was.
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup);
+// The bytes ParamSave writes for the document.
+std::string ParamBytes(const cPARAMBASE2& store);
+// Puts the bytes in the file's place as ParamSave does, the old file first
+// copied to the next numbered backup; on false error says why and the old
+// file is as it was. A backup is put back so, byte for byte.
+bool ParamSaveBytes(const AnsiString& path, const std::string& bytes, AnsiString& error);
+// The numbered backups of the file at path: <name>N<extension> beside it.
+AnsiString ParamBackupPath(const AnsiString& path, long number);
+// The highest N of them; 0 when there is none.
+long ParamNewestBackup(const AnsiString& path);
 // Hands each chunk of a serialised document to a stream; a stream error
 // turns the success flag false instead of leaving the writer.
 class cXML_MS_SAVER : public pugi::xml_writer {

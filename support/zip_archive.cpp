@@ -189,35 +189,19 @@ int cZIPARCHIVE::GetItem(int index, AnsiString& name, unsigned long long& size) 
   return r;
 }
 
-int cZIPARCHIVE::UnpackItem(int index) {
-  if (base.empty()) return ZR_ARGS;
+int cZIPARCHIVE::WritableParts(int index, std::vector<std::wstring>& parts, unsigned long long& declared) {
   std::wstring stored;
-  unsigned long long declared = 0;
   unsigned long crc = 0;
-  int r = Facts(index, stored, declared, crc);
+  const int r = Facts(index, stored, declared, crc);
   if (r != ZR_OK) return r;
-  auto* zip = static_cast<unzFile>(file);
   const std::wstring relative = CleanZipItemName(stored);
-  std::vector<std::wstring> parts;
   if (relative.empty() || IsZipSeparator(relative.back()) || !SplitSafeZipPath(relative, parts)) return ZR_NOFILE;
-  // The checked components joined under the "\\?\" form of the base, so that
-  // Windows takes the path as it stands and renames nothing after the check.
-  std::wstring target = longBase;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    target += parts[i];
-    if (!CreateDirectoryW(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return ZR_NOFILE;
-    target += L'\\';
-  }
-  target += parts.back();
+  return ZR_OK;
+}
 
-  r = unzOpenCurrentFile(zip);
-  if (r != UNZ_OK) return FromUnz(r);
-  HANDLE out = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) {
-    unzCloseCurrentFile(zip);
-    return ZR_NOFILE;
-  }
-  cSCOPEDHANDLE written(out);
+int cZIPARCHIVE::ReadCurrent(unsigned long long declared, const std::function<bool(const char*, unsigned)>& take,
+                             const std::function<bool()>& finish) {
+  auto* zip = static_cast<unzFile>(file);
   int result = ZR_OK;
   unsigned long long total = 0;
   std::vector<char> buffer(64 * 1024);
@@ -228,22 +212,65 @@ int cZIPARCHIVE::UnpackItem(int index) {
       break;
     }
     if (got == 0) break;
-    DWORD written = 0;
-    if (!WriteFile(out, buffer.data(), static_cast<DWORD>(got), &written, nullptr) ||
-        written != static_cast<DWORD>(got)) {
+    if (!take(buffer.data(), static_cast<unsigned>(got))) {
       result = ZR_WRITE;
       break;
     }
-    total += static_cast<DWORD>(got);
+    total += static_cast<unsigned>(got);
   }
-  // The last bytes reach the disk when the file is closed; a close that fails lost them.
-  if (!written.Reset() && result == ZR_OK) result = ZR_WRITE;
+  if (!finish() && result == ZR_OK) result = ZR_WRITE;
   // The zip library checks the CRC only of an item read to its declared
   // end: a stream that ends early would pass as a whole, shorter file.
   if (result == ZR_OK && total != declared) result = ZR_CORRUPT;
   int closed = unzCloseCurrentFile(zip);
   if (result == ZR_OK && closed != UNZ_OK) result = FromUnz(closed);
   return result;
+}
+
+int cZIPARCHIVE::UnpackItem(int index) {
+  if (base.empty()) return ZR_ARGS;
+  std::vector<std::wstring> parts;
+  unsigned long long declared = 0;
+  int r = WritableParts(index, parts, declared);
+  if (r != ZR_OK) return r;
+  // The checked components joined under the "\\?\" form of the base, so that
+  // Windows takes the path as it stands and renames nothing after the check.
+  std::wstring target = longBase;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    target += parts[i];
+    if (!CreateDirectoryW(target.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return ZR_NOFILE;
+    target += L'\\';
+  }
+  target += parts.back();
+
+  auto* zip = static_cast<unzFile>(file);
+  r = unzOpenCurrentFile(zip);
+  if (r != UNZ_OK) return FromUnz(r);
+  cSCOPEDHANDLE out(
+      CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out.Valid()) {
+    unzCloseCurrentFile(zip);
+    return ZR_NOFILE;
+  }
+  return ReadCurrent(
+      declared,
+      [&out](const char* bytes, unsigned count) {
+        DWORD written = 0;
+        return WriteFile(out.Get(), bytes, count, &written, nullptr) && written == count;
+      },
+      // The last bytes reach the disk when the file is closed; a close that fails lost them.
+      [&out] { return out.Reset(); });
+}
+
+int cZIPARCHIVE::TestItem(int index) {
+  std::vector<std::wstring> parts;
+  unsigned long long declared = 0;
+  int r = WritableParts(index, parts, declared);
+  if (r != ZR_OK) return r;
+  r = unzOpenCurrentFile(static_cast<unzFile>(file));
+  if (r != UNZ_OK) return FromUnz(r);
+  return ReadCurrent(
+      declared, [](const char*, unsigned) { return true; }, [] { return true; });
 }
 
 int cZIPARCHIVE::CheckEmptyItem(int index) {

@@ -2,6 +2,7 @@
 // Reading a zip archive item by item and unpacking items below a base folder,
 // over minizip's unzip interface. An item never lands outside the base
 // folder: its stored name is cleaned to a relative path first.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ class cZIPARCHIVE {
   // as unpacked only when exactly its declared size was written and its CRC
   // matched; a short one is ZR_CORRUPT.
   int UnpackItem(int index);
+  // What UnpackItem would give for item i, with nothing written: the name
+  // checked, the item read to its end, its size and CRC compared.
+  int TestItem(int index);
   // An item declared empty, which is not written: ZR_CORRUPT when its CRC is
   // not that of nothing (its content was lost, not absent).
   int CheckEmptyItem(int index);
@@ -68,6 +72,12 @@ class cZIPARCHIVE {
   int GoTo(int index);
   // Goes to item i and gives its stored name, declared size and CRC.
   int Facts(int index, std::wstring& stored, unsigned long long& size, unsigned long& crc);
+  // Goes to item i and splits its cleaned name into the parts it is written as.
+  int WritableParts(int index, std::vector<std::wstring>& parts, unsigned long long& declared);
+  // Reads the current item to its end, handing each piece to take (false:
+  // ZR_WRITE), and checks its size and CRC; closes it.
+  int ReadCurrent(unsigned long long declared, const std::function<bool(const char*, unsigned)>& take,
+                  const std::function<bool()>& finish);
   void* file = nullptr;  // minizip's unzFile
   std::wstring path;     // the archive's
   std::wstring base;

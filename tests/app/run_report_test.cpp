@@ -28,9 +28,12 @@ sRUNREPORT AReport() {
   report.ip = "10.1.2.3";
   report.zip = "C:\\x\\php.zip";
   report.record.name = "FRA Setup";
-  report.record.steps = {{"InstallPhp8", eSTEPOUTCOME::kOk, 180, {}},
-                         {"CheckNerivox", eSTEPOUTCOME::kFailed, 30012, {"Δεν ορίσατε αριθμό καταστήματος!"}},
-                         {"UpdateTaxSetup", eSTEPOUTCOME::kSkipped, 0, {}}};
+  report.record.steps = {
+      {"InstallPhp8", eSTEPOUTCOME::kOk, 180, {}, true, ""},
+      {"CheckNerivox", eSTEPOUTCOME::kFailed, 30012, {"Δεν ορίσατε αριθμό καταστήματος!"}, false, ""},
+      {"PrepareTaxSetup", eSTEPOUTCOME::kOk, 6, {}, true,
+       Utf8(u8"--- a/marvolen.xml\n+++ b/marvolen.xml\n@@ -1 +1 @@\n-<Κ>1</Κ>\n+<Κ>2</Κ>\n")},
+      {"UpdateTaxSetup", eSTEPOUTCOME::kSkipped, 0, {}, false, ""}};
   report.exitCode = 1;
   report.notes = {"say \"hi\" to C:\\dir\\ then\ttab\r\nnew line \x01 end"};
   return report;
@@ -45,8 +48,11 @@ TEST(RunReport, TheJsonCarriesTheRunItsStepsAndItsTextsAsUtf8) {
 
   std::vector<std::string> keys;
   for (const auto& item : doc.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"tool", "version", "computer", "user", "workflow", "fields", "steps",
-                                            "notes", "succeeded", "exitCode"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"tool", "version", "reportVersion", "computer", "user", "workflow", "check",
+                                            "fields", "steps", "notes", "changed", "succeeded", "exitCode"}));
+  EXPECT_EQ(doc["reportVersion"], 2);
+  EXPECT_EQ(doc["check"], false);
+  EXPECT_EQ(doc["changed"], true);
   EXPECT_EQ(doc["tool"], "Rondex install");
   EXPECT_EQ(doc["version"], "1.0.0.1");
   EXPECT_EQ(doc["computer"], Utf8(u8"ΚΑΤΑΣΤΗΜΑ-12"));
@@ -54,15 +60,20 @@ TEST(RunReport, TheJsonCarriesTheRunItsStepsAndItsTextsAsUtf8) {
   EXPECT_EQ(doc["workflow"], "FRA-SETUP");
   EXPECT_EQ(doc["fields"], (nlohmann::ordered_json{{"store", "123"}, {"ip", "10.1.2.3"}, {"zip", "C:\\x\\php.zip"}}));
 
-  ASSERT_EQ(doc["steps"].size(), 3u);
+  ASSERT_EQ(doc["steps"].size(), 4u);
   const auto& failed = doc["steps"][1];
   EXPECT_EQ(failed["name"], "CheckNerivox");
   EXPECT_EQ(failed["outcome"], "failed");
   EXPECT_EQ(failed["ms"], 30012);
   EXPECT_EQ(failed["texts"], nlohmann::ordered_json::array({Utf8(u8"Δεν ορίσατε αριθμό καταστήματος!")}));
   EXPECT_EQ(doc["steps"][0]["outcome"], "ok");
-  EXPECT_EQ(doc["steps"][2]["outcome"], "skipped");
+  EXPECT_EQ(doc["steps"][3]["outcome"], "skipped");
   EXPECT_EQ(doc["steps"][0]["texts"], nlohmann::ordered_json::array());
+  // Each step says whether it changed the machine; a diff, UTF-8 as the file is, only where one was made.
+  EXPECT_EQ(doc["steps"][0]["changed"], true);
+  EXPECT_EQ(doc["steps"][1]["changed"], false);
+  EXPECT_FALSE(doc["steps"][0].contains("diff"));
+  EXPECT_EQ(doc["steps"][2]["diff"], Utf8(u8"--- a/marvolen.xml\n+++ b/marvolen.xml\n@@ -1 +1 @@\n-<Κ>1</Κ>\n+<Κ>2</Κ>\n"));
 
   // Quotes, backslashes and control characters come back as they went in.
   EXPECT_EQ(doc["notes"], nlohmann::ordered_json::array({"say \"hi\" to C:\\dir\\ then\ttab\r\nnew line \x01 end"}));
@@ -73,6 +84,17 @@ TEST(RunReport, TheJsonCarriesTheRunItsStepsAndItsTextsAsUtf8) {
   // and the text is indented by two blanks.
   EXPECT_NE(text.find(Utf8(u8"Δεν ορίσατε αριθμό καταστήματος!")), std::string::npos);
   EXPECT_EQ(text.rfind("{\n  \"tool\": ", 0), 0u) << text;
+}
+
+TEST(RunReport, ACheckRunAndARestoreSaySo) {
+  sRUNREPORT report = AReport();
+  report.check = true;
+  report.backup = "marvolen3.xml";
+  for (auto& step : report.record.steps) step.changed = false;
+  const auto doc = nlohmann::ordered_json::parse(RunReportJson(report), nullptr, false);
+  EXPECT_EQ(doc["check"], true);
+  EXPECT_EQ(doc["backup"], "marvolen3.xml");
+  EXPECT_EQ(doc["changed"], false);
 }
 
 TEST(RunReport, OnlyARunWithExitCodeZeroAndEveryStepOkSucceeded) {
