@@ -66,6 +66,8 @@ bool TForm2::InstallPhp8() {
   if (result == ZR_OK) result = zip.UnpackedSize(count, needed);
   if (result == ZR_OK && !RoomFor(needed, count)) return false;
   if (CheckOnly) {
+    // The unpacking would begin with its staging folder there.
+    if (result == ZR_OK && !DirectoryExists(PhpBase)) result = ZR_NOFILE;
     if (result != ZR_OK) {
       ShowComposed(context, "ZIP error: " + ZipResultText(result));
       return false;

@@ -156,10 +156,19 @@ void ParamWriteText(pugi::xml_node node, const AnsiString& name, const AnsiStrin
           text = c;
           break;
         }
+      // An empty text is no text child at all: that is how the file reads
+      // back, so a save of what was read leaves the bytes as they were.
+      if (utf8.empty()) {
+        if (text) child.remove_child(text);
+        continue;
+      }
       if (!text) text = child.append_child(pugi::node_pcdata);
       text.set_value(utf8.c_str());
     }
-    if (!found) node.append_child(element.c_str()).append_child(pugi::node_pcdata).set_value(utf8.c_str());
+    if (!found) {
+      pugi::xml_node added = node.append_child(element.c_str());
+      if (!utf8.empty()) added.append_child(pugi::node_pcdata).set_value(utf8.c_str());
+    }
   } catch (...) {
     // A write that cannot be made has no effect; callers never see a failure.
   }

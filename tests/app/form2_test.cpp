@@ -16,6 +16,7 @@
 #include "tests/common/env_fixture.h"
 #include "tests/doubles/loopback_http.h"
 #include "text/text_convert.h"
+#include "text/unified_diff.h"
 
 using namespace rxtest;
 
@@ -763,5 +764,146 @@ TEST(Workflows, WindowsEndingTheSessionDuringAnyStepLetsItFinishAndSkipsTheRest)
     cPARAMBASE2 saved(store.file(), "Marvolen");
     EXPECT_TRUE(saved.Root) << during;
     EXPECT_NE(ReadDailyFiles(store.env->DataDir, "xlog").find("Workflow FRA Setup: "), std::string::npos) << during;
+  }
+}
+
+namespace {
+
+// Runs a workflow of the command line's on the test's thread, as the unattended run does.
+sWORKFLOWRECORD RunNamed(TForm2& form, const char* word, bool check) {
+  form.CheckOnly = check;
+  form.Fields = form.FieldsOfWindow();
+  return form.RunWorkflow(*WorkflowNamed(word));
+}
+
+const sSTEPRECORD& Step(const sWORKFLOWRECORD& record, const char* name) {
+  for (const sSTEPRECORD& step : record.steps)
+    if (step.name == name) return step;
+  static const sSTEPRECORD none;
+  ADD_FAILURE() << "no step " << name;
+  return none;
+}
+
+std::string Diff(const std::string& before, const std::string& after) {
+  return UnifiedDiff(before, after, "a/marvolen.xml", "b/marvolen.xml");
+}
+
+}  // namespace
+
+TEST(CheckRun, ChangesNothingAndShowsTheDifferenceTheRunThenMakes) {
+  Store store;
+  TForm2& form = store.open();
+  form.EditKat.SetText("12");
+  MessageBoxRecorder boxes;
+  const sWORKFLOWRECORD checked = RunNamed(form, "QM", true);
+  EXPECT_TRUE(checked.Succeeded()) << checked.Summary();
+  EXPECT_EQ(ReadFileBytes(store.file()), kStore);
+  EXPECT_EQ(store.backups(), std::vector<AnsiString>{});
+  const std::vector<AnsiString> said = Texts(boxes);
+  ASSERT_EQ(said.size(), 4u) << checked.Summary();
+  EXPECT_EQ(said[0], form.PhpFolder + " exists: nothing to do");
+  EXPECT_EQ(said[2].rfind("Would change marvolen.xml: ", 0), 0u) << said[2];
+  EXPECT_EQ(said[3].rfind("Would change marvolen.xml: ", 0), 0u) << said[3];
+  EXPECT_FALSE(Step(checked, "InstallPhp8").changed);
+  EXPECT_FALSE(Step(checked, "CheckPhp8").changed);
+
+  // The real run makes exactly the differences the check showed, and says it changed the file.
+  const sWORKFLOWRECORD real = RunNamed(form, "QM", false);
+  ASSERT_TRUE(real.Succeeded()) << real.Summary();
+  const std::string before = ReadFileBytes(store.install + "\\marvolen1.xml");
+  const std::string prepared = ReadFileBytes(store.install + "\\marvolen2.xml");
+  const std::string updated = ReadFileBytes(store.file());
+  EXPECT_EQ(before, kStore);
+  for (const auto& [name, diff] : {std::pair<const char*, std::string>{"PrepareTaxSetup", Diff(before, prepared)},
+                                   {"UpdateTaxSetup", Diff(prepared, updated)}}) {
+    EXPECT_FALSE(diff.empty()) << name;
+    EXPECT_EQ(Step(checked, name).diff, diff) << name;
+    EXPECT_EQ(Step(real, name).diff, diff) << name;
+    EXPECT_TRUE(Step(checked, name).changed) << name;
+    EXPECT_TRUE(Step(real, name).changed) << name;
+  }
+
+  // On a prepared store the same run writes (numbered backups and all) and changes nothing.
+  const sWORKFLOWRECORD again = RunNamed(form, "QM", false);
+  EXPECT_EQ(ReadFileBytes(store.file()), updated);
+  for (const char* name : {"InstallPhp8", "PrepareTaxSetup", "UpdateTaxSetup"}) {
+    EXPECT_FALSE(Step(again, name).changed) << name;
+    EXPECT_EQ(Step(again, name).diff, "") << name;
+  }
+  EXPECT_NE(again.Summary().find("PrepareTaxSetup ok unchanged "), AnsiString::npos) << again.Summary();
+  EXPECT_FALSE(again.Changed());
+  boxes.shown.clear();
+  RunNamed(form, "QM", true);
+  const std::vector<AnsiString> none = Texts(boxes);
+  ASSERT_EQ(none.size(), 4u);
+  EXPECT_EQ(none[2], "No change");
+  EXPECT_EQ(none[3], "No change");
+}
+
+TEST(Restore, PutsBackTheFileOfBeforeTheRunAndIsItselfUndoneByTheNext) {
+  Store store;
+  TForm2& form = store.open();
+  form.EditKat.SetText("12");
+  MessageBoxRecorder boxes;
+  ASSERT_TRUE(RunNamed(form, "QM", false).Succeeded());
+  const std::string afterRun = ReadFileBytes(store.file());
+
+  // A preview changes nothing and shows the difference.
+  boxes.shown.clear();
+  form.BackupNumber = 1;
+  const sWORKFLOWRECORD preview = RunNamed(form, "RESTORE", true);
+  EXPECT_TRUE(preview.Succeeded()) << preview.Summary();
+  EXPECT_EQ(ReadFileBytes(store.file()), afterRun);
+  EXPECT_EQ(store.backups().size(), 2u);
+  EXPECT_EQ(Texts(boxes)[0], "Would put back marvolen1.xml");
+  EXPECT_EQ(Step(preview, "RestoreBackup").diff, Diff(afterRun, kStore));
+
+  const sWORKFLOWRECORD restored = RunNamed(form, "RESTORE", false);
+  EXPECT_TRUE(restored.Succeeded()) << restored.Summary();
+  EXPECT_TRUE(restored.Changed());
+  EXPECT_EQ(form.RestoredBackup, "marvolen1.xml");
+  EXPECT_EQ(ReadFileBytes(store.file()), kStore);
+  EXPECT_EQ(ReadFileBytes(store.install + "\\marvolen3.xml"), afterRun);
+
+  // The newest backup is the file the restore replaced: restoring it undoes the restore.
+  form.BackupNumber = 0;
+  ASSERT_TRUE(RunNamed(form, "RESTORE", false).Succeeded());
+  EXPECT_EQ(form.RestoredBackup, "marvolen3.xml");
+  EXPECT_EQ(ReadFileBytes(store.file()), afterRun);
+}
+
+TEST(Restore, AMissingOrDamagedBackupOrALockedFileIsRefusedAndNothingIsTouched) {
+  const struct {
+    const char* name;
+    long number;
+    const char* backup;  // marvolen5.xml's content; null: none
+    bool lock;           // the parameter file held open by another program
+    const char* said;
+  } cases[] = {
+      {"no backup at all", 0, nullptr, false, "There is no numbered backup of "},
+      {"a number whose file is missing", 99999, "<Marvolen/>", false, "marvolen99999.xml cannot be read"},
+      {"a backup that is not XML", 5, "<Marvolen><A>cut", false, "marvolen5.xml is not well-formed XML"},
+      {"the newest backup not XML", 0, "not xml at all", false, "marvolen5.xml is not well-formed XML"},
+      {"another file's XML", 5, "<?xml version=\"1.0\"?><Other/>", false, "is not a parameter file"},
+      {"a locked parameter file", 5, "<?xml version=\"1.0\"?>\n<Marvolen/>\n", true, "Param file save error"},
+  };
+  for (const auto& c : cases) {
+    Store store;
+    if (c.backup) WriteFileBytes(store.install + "\\marvolen5.xml", c.backup);
+    TForm2& form = store.open();
+    const std::vector<AnsiString> files = ListFiles(store.install);
+    HANDLE held =
+        c.lock ? CreateFileW(AnsiToWide(store.file()).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
+               : INVALID_HANDLE_VALUE;
+    MessageBoxRecorder boxes;
+    form.BackupNumber = c.number;
+    const sWORKFLOWRECORD record = RunNamed(form, "RESTORE", false);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    EXPECT_FALSE(record.Succeeded()) << c.name;
+    EXPECT_FALSE(record.Changed()) << c.name;
+    ASSERT_EQ(Texts(boxes).size(), 1u) << c.name;
+    EXPECT_NE(Texts(boxes)[0].find(c.said), AnsiString::npos) << c.name << ": " << Texts(boxes)[0];
+    EXPECT_EQ(ReadFileBytes(store.file()), kStore) << c.name;
+    EXPECT_EQ(ListFiles(store.install), files) << c.name;
   }
 }

@@ -1,6 +1,7 @@
 // Unpacking PHP and checking it, with the PHP folders pointed at the test's own.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "app/form2.h"
@@ -385,4 +386,54 @@ TEST(PhpSteps, ARuntimeThatUsersCanChangeIsNotRun) {
       EXPECT_FALSE(PathExists(ran)) << c.name;
     }
   }
+}
+
+TEST(InstallPhp8, ACheckReadsTheWholeArchiveAndWritesNothing) {
+  const std::vector<sZIPITEM> items = {
+      {"php8/php.exe", "MZ fake"}, {"php8/ext/php_curl.dll", std::string(70000, 'c'), false}, {"php8/empty.ini", ""}};
+  const struct {
+    const char* name;
+    std::function<void(const AnsiString& archive)> damage;
+    const char* first;  // the first text of a check, and of a real run (null: the archive is good)
+  } cases[] = {
+      {"a good archive", [](const AnsiString&) {}, nullptr},
+      {"an item whose data no longer matches its CRC",
+       [](const AnsiString& a) { DamageItemData(a, std::string(70000, 'c').substr(0, 64)); },
+       "TForm2::InstallPhp8: Item 1 ZIP error for php8/ext/php_curl.dll: Zipfile is corrupt or not a zipfile"},
+      {"an item shorter than it says", [](const AnsiString& a) { ASSERT_TRUE(SetDeclaredSize(a, "php8/php.exe", 8)); },
+       "TForm2::InstallPhp8: Item 0 ZIP error for php8/php.exe: Zipfile is corrupt or not a zipfile"},
+      {"an archive cut short",
+       [](const AnsiString& a) {
+         const std::string bytes = ReadFileBytes(a);
+         WriteFileBytes(a, bytes.substr(0, bytes.size() / 2));
+       },
+       "TForm2::InstallPhp8: Could not open "},
+  };
+  for (const auto& c : cases) {
+    Php checked, real;
+    const AnsiString archive = checked.m.root / "php8x64.zip";
+    ASSERT_TRUE(BuildZip(archive, items)) << c.name;
+    c.damage(archive);
+    checked.form.CheckOnly = true;
+    const std::vector<AnsiString> said = checked.install(archive);
+    EXPECT_EQ(ListFiles(checked.base), std::vector<AnsiString>{}) << c.name;
+    ASSERT_FALSE(said.empty()) << c.name;
+    if (!c.first) {
+      EXPECT_EQ(said, std::vector<AnsiString>{"Would unpack 3 items (0.1 MB) into " + checked.base + "\\"}) << c.name;
+      continue;
+    }
+    EXPECT_EQ(said[0].substr(0, strlen(c.first)), c.first) << c.name << ": " << said[0];
+    // A real run meets the same failure first.
+    ASSERT_TRUE(CopyFileW(AnsiToWide(archive).c_str(), AnsiToWide(real.m.root / "php8x64.zip").c_str(), FALSE));
+    const std::vector<AnsiString> met = real.install(real.m.root / "php8x64.zip");
+    ASSERT_FALSE(met.empty()) << c.name;
+    EXPECT_EQ(met[0].substr(0, strlen(c.first)), c.first) << c.name << ": " << met[0];
+  }
+  // An installed runtime is left alone, and a check says so.
+  Php installed;
+  const AnsiString archive = installed.m.root / "php8x64.zip";
+  ASSERT_TRUE(BuildZip(archive, items));
+  ASSERT_EQ(installed.install(archive), std::vector<AnsiString>{"PHP8 installation job finished!"});
+  installed.form.CheckOnly = true;
+  EXPECT_EQ(installed.install(archive), std::vector<AnsiString>{installed.form.PhpFolder + " exists: nothing to do"});
 }

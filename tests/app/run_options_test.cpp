@@ -25,6 +25,8 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
     bool help = false;
     std::optional<AnsiString> sha256 = {};
     const char* bad = nullptr;  // a part of the bad argument the error must name
+    bool check = false;
+    std::optional<long> backup = {};
   };
   const Case cases[] = {
       // The window as ever.
@@ -45,6 +47,12 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
       {.arguments = L"/run:FRA-SETUP /SHA256:BA7816BF8F01CFEA414140de5dae2223b00361a396177a9cb410ff61f20015ad",
        .workflow = "FRA-SETUP",
        .sha256 = "BA7816BF8F01CFEA414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // A check run of any workflow, and a restore of a backup.
+      {.arguments = L"/run:FRA-SETUP /check", .workflow = "FRA-SETUP", .check = true},
+      {.arguments = L"/CHECK /run:myf", .workflow = "MYF", .check = true},
+      {.arguments = L"/run:RESTORE", .workflow = "RESTORE"},
+      {.arguments = L"/run:restore /backup:3 /check", .workflow = "RESTORE", .check = true, .backup = 3},
+      {.arguments = L"/run:RESTORE /backup:999999999", .workflow = "RESTORE", .backup = 999999999},
       // Help, whatever else is on the line.
       {.arguments = L"/?", .help = true},
       {.arguments = L"/run:QM /?", .help = true},
@@ -95,6 +103,20 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
       {.arguments = L"/run:QM /sha256:", .bad = "/sha256:"},
       {.arguments = L"/sha256:ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", .bad = "/sha256:"},
       {.arguments = L"/", .bad = "/"},
+      // /check is a switch, given once, and only with /run.
+      {.arguments = L"/check", .bad = "/check"},
+      {.arguments = L"/run:QM /check:yes", .bad = "/check:yes"},
+      {.arguments = L"/run:QM /check /check", .bad = "/check"},
+      // A backup's number is 1 or more, and only RESTORE takes one.
+      {.arguments = L"/run:RESTORE /backup:0", .bad = "/backup:0"},
+      {.arguments = L"/run:RESTORE /backup:-1", .bad = "/backup:-1"},
+      {.arguments = L"/run:RESTORE /backup:", .bad = "/backup:"},
+      {.arguments = L"/run:RESTORE /backup", .bad = "/backup"},
+      {.arguments = L"/run:RESTORE /backup:3x", .bad = "/backup:3x"},
+      {.arguments = L"/run:RESTORE /backup:1234567890", .bad = "/backup:1234567890"},
+      {.arguments = L"/run:RESTORE /backup:1 /backup:2", .bad = "/backup:2"},
+      {.arguments = L"/run:QM /backup:2", .bad = "/backup:2"},
+      {.arguments = L"/backup:2", .bad = "/backup:2"},
   };
   for (const Case& c : cases) {
     const std::wstring line = Line(c.arguments);
@@ -120,6 +142,8 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
     EXPECT_EQ(options.zip, c.zip) << where;
     EXPECT_EQ(options.report, c.report) << where;
     EXPECT_EQ(options.sha256, c.sha256) << where;
+    EXPECT_EQ(options.check, c.check) << where;
+    EXPECT_EQ(options.backup, c.backup) << where;
     EXPECT_EQ(options.Unattended(), c.workflow != nullptr) << where;
     EXPECT_EQ(options.Window(), c.workflow == nullptr) << where;
   }
@@ -129,7 +153,7 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
 
 TEST(RunOptions, EveryWorkflowsNameIsWhatRunTakesAndWhatTheUsageShows) {
   const AnsiString usage = RunUsage();
-  for (const char* name : {"QM", "FRA-PREPARE", "FRA-SETUP", "MYF"}) {
+  for (const char* name : {"QM", "FRA-PREPARE", "FRA-SETUP", "MYF", "RESTORE"}) {
     const std::wstring line = Line((L"/run:" + AnsiToWide(name)).c_str());
     const sWORKFLOW* workflow = ParseRunOptions(line.c_str()).workflow;
     ASSERT_NE(workflow, nullptr) << name;
@@ -138,7 +162,7 @@ TEST(RunOptions, EveryWorkflowsNameIsWhatRunTakesAndWhatTheUsageShows) {
   }
   // The window's buttons by their own (Greek) names, and the exit codes.
   for (const char* text : {"QM μητρική", "FRA ετοιμασία", "FRA Setup", "MyF", "/store:", "/ip:", "/zip:", "/sha256:",
-                           "/report:", "/?", "0 every step", "2 bad command line"})
+                           "/check", "/backup:", "/report:", "/?", "0 every step", "2 bad command line"})
     EXPECT_NE(usage.find(text), AnsiString::npos) << text;
   // Lines end in CRLF, as a console or a log file on Windows expects.
   for (size_t at = usage.find('\n'); at != AnsiString::npos; at = usage.find('\n', at + 1))

@@ -31,7 +31,11 @@ sRUNREPORT AReport() {
   report.record.steps = {
       {"InstallPhp8", eSTEPOUTCOME::kOk, 180, {}, true, ""},
       {"CheckNerivox", eSTEPOUTCOME::kFailed, 30012, {"Δεν ορίσατε αριθμό καταστήματος!"}, false, ""},
-      {"PrepareTaxSetup", eSTEPOUTCOME::kOk, 6, {}, true,
+      {"PrepareTaxSetup",
+       eSTEPOUTCOME::kOk,
+       6,
+       {},
+       true,
        Utf8(u8"--- a/marvolen.xml\n+++ b/marvolen.xml\n@@ -1 +1 @@\n-<Κ>1</Κ>\n+<Κ>2</Κ>\n")},
       {"UpdateTaxSetup", eSTEPOUTCOME::kSkipped, 0, {}, false, ""}};
   report.exitCode = 1;
@@ -73,7 +77,8 @@ TEST(RunReport, TheJsonCarriesTheRunItsStepsAndItsTextsAsUtf8) {
   EXPECT_EQ(doc["steps"][0]["changed"], true);
   EXPECT_EQ(doc["steps"][1]["changed"], false);
   EXPECT_FALSE(doc["steps"][0].contains("diff"));
-  EXPECT_EQ(doc["steps"][2]["diff"], Utf8(u8"--- a/marvolen.xml\n+++ b/marvolen.xml\n@@ -1 +1 @@\n-<Κ>1</Κ>\n+<Κ>2</Κ>\n"));
+  EXPECT_EQ(doc["steps"][2]["diff"],
+            Utf8(u8"--- a/marvolen.xml\n+++ b/marvolen.xml\n@@ -1 +1 @@\n-<Κ>1</Κ>\n+<Κ>2</Κ>\n"));
 
   // Quotes, backslashes and control characters come back as they went in.
   EXPECT_EQ(doc["notes"], nlohmann::ordered_json::array({"say \"hi\" to C:\\dir\\ then\ttab\r\nnew line \x01 end"}));

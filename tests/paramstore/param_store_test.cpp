@@ -104,6 +104,15 @@ TEST(ParamStore, WritesFollowTheNameAndTextRules) {
        "<M><S><![CDATA[new]]></S></M>"},
       {"an empty element gains text", "<M><S /></M>", [](pugi::xml_node r) { ParamWriteBool(r, "S", false); },
        "<M><S>0</S></M>"},
+      // An empty text is written as the file reads it back: an element
+      // without text, so that saving what was read changes no byte.
+      {"an empty text leaves an element empty", "<M><S>DEV2</S><T /></M>",
+       [](pugi::xml_node r) {
+         ParamWriteText(r, "S", "");
+         ParamWriteText(r, "T", "");
+         ParamWriteText(r, "U", "");
+       },
+       "<M><S/><T/><U/></M>"},
   };
   for (const auto& c : cases) {
     pugi::xml_document doc;

@@ -4,6 +4,7 @@
 #include "support/version_compare.h"
 #include "text/ansi_str_split.h"
 #include "text/text_convert.h"
+#include "text/unified_diff.h"
 
 TEST(CompareVersions, NumericPartByPartOverTheFirstFour) {
   const struct {
@@ -68,4 +69,36 @@ TEST(TextConvert, TheSystemCodePageIsGreekAsOnAStoresComputer) {
   // The test harness must give Wine the Greek locale, or the system code page paths test nothing.
   EXPECT_EQ(GetACP(), 1253u);
   EXPECT_EQ(SystemAnsiToWide("\xC1"), L"\u0391");
+}
+
+TEST(UnifiedDiff, HunksAsDiffUPrintsThem) {
+  const auto lines = [](int from, int to) {
+    std::string text;
+    for (int i = from; i <= to; ++i) text += std::to_string(i) + "\n";
+    return text;
+  };
+  const std::string thirty = lines(1, 30);
+  std::string twoChanges = thirty, oneAtTheEnd = thirty, nearTogether = thirty;
+  twoChanges.replace(twoChanges.find("\n5\n") + 1, 1, "five");
+  twoChanges.replace(twoChanges.find("\n20\n") + 1, 2, "twenty");
+  nearTogether.replace(nearTogether.find("\n5\n") + 1, 1, "five");
+  nearTogether.replace(nearTogether.find("\n10\n") + 1, 2, "ten");
+  const struct {
+    const char* name;
+    std::string before, after, diff;
+  } cases[] = {
+      {"equal texts", thirty, thirty, ""},
+      // What GNU diff -u prints for the same two files.
+      {"two changes far apart", thirty, twoChanges,
+       "--- a/x\n+++ b/x\n@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"
+       "@@ -17,7 +17,7 @@\n 17\n 18\n 19\n-20\n+twenty\n 21\n 22\n 23\n"},
+      {"two changes within six lines share a hunk", thirty, nearTogether,
+       "--- a/x\n+++ b/x\n@@ -2,12 +2,12 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n 9\n-10\n+ten\n 11\n 12\n 13\n"},
+      {"lines added at the start", lines(1, 2), "0\n" + lines(1, 2), "--- a/x\n+++ b/x\n@@ -1,2 +1,3 @@\n+0\n 1\n 2\n"},
+      {"the last line loses its newline", lines(1, 2), "1\n2",
+       "--- a/x\n+++ b/x\n@@ -1,2 +1,2 @@\n 1\n-2\n+2\n\\ No newline at end of file\n"},
+      {"a new file", "", "a\n", "--- a/x\n+++ b/x\n@@ -0,0 +1 @@\n+a\n"},
+      {"CRLF lines keep their CR", "a\r\nb\r\n", "a\r\nc\r\n", "--- a/x\n+++ b/x\n@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnifiedDiff(c.before, c.after, "a/x", "b/x"), c.diff) << c.name;
 }
