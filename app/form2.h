@@ -192,6 +192,8 @@ class TForm2 : public TForm {
   // What the running step did to the machine; RunStep records it.
   bool stepChanged = false;
   std::string stepDiff;
+  // In a check run, InstallPhp8 found an archive it would unpack.
+  bool phpUnpackPlanned = false;
   // In a check run, the parameter file as the steps so far would have left it.
   std::optional<std::string> plannedParameters;
 

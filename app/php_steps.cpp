@@ -32,6 +32,7 @@ bool RuntimeIsAdminOnly(const AnsiString& folder, const AnsiString& program, Ans
 
 bool TForm2::InstallPhp8() {
   PhpUnpackedUnchecked = false;
+  phpUnpackPlanned = false;
   if (DirectoryExists(PhpFolder)) {
     AnsiString problem;
     if (!RuntimeIsAdminOnly(PhpFolder, PhpFolder + "\\php.exe", problem)) {
@@ -155,6 +156,7 @@ bool TForm2::CheckPhpArchive(cZIPARCHIVE& zip, int count, unsigned long long byt
     }
   }
   stepChanged = true;
+  phpUnpackPlanned = true;
   ShowMessageBox(StrFormat("Would unpack %d items (%.1f MB) into ", count, static_cast<double>(bytes) / 1e6) +
                      WithTrailingBackslash(PhpBase),
                  kStepMessageFlags);
@@ -203,6 +205,11 @@ bool TForm2::CheckPhp8() {
   if (!RuntimeIsAdminOnly(folder, program, problem)) {
     ShowComposed("TForm2::CheckPhp8", problem);
     return false;
+  }
+  // A check run unpacked nothing: what it would unpack cannot be run yet.
+  if (CheckOnly && phpUnpackPlanned && !FileExists(program)) {
+    ShowMessageBox("'" + PhpCheckCommand.Line() + "' would run once " + PhpFolder + " is unpacked", kStepMessageFlags);
+    return true;
   }
   if (!RunExeWait(PhpCheckCommand, &out, &err, &error, 300, nullptr, &exitCode)) {
     ShowMessageBox(error, kStepMessageFlags);

@@ -113,6 +113,10 @@ class iCINTERNET::cWATCHDOG {
   std::thread thread_;  // last: it starts once the members it reads are there
 };
 
+// No answer of the tool is ever read from WinINet's cache, so none is written
+// to it either: a check leaves nothing of itself in the user's profile.
+constexpr DWORD kNoCache = INTERNET_FLAG_NO_CACHE_WRITE;
+
 AnsiString UrlEncode(const AnsiString& value) {
   AnsiString out;
   for (unsigned char c : value) {
@@ -287,8 +291,8 @@ bool iCINTERNET::OpenGetUrl(const char* url) {
   URL_COMPONENTSA parts = {};
   parts.dwStructSize = sizeof parts;
   if (!WinInetDll().InternetCrackUrlA(url, 0, 0, &parts)) return Fail("InternetCrackUrl");
-  DWORD flags = 0;
-  if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags = INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
+  DWORD flags = kNoCache;
+  if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID;
   requestHandle.Reset(
       WinInetDll().InternetOpenUrlA(internetHandle.Get(), url, nullptr, 0, flags, reinterpret_cast<DWORD_PTR>(this)));
   if (!requestHandle.Valid()) return Fail("InternetOpenUrl");
@@ -313,7 +317,7 @@ bool iCINTERNET::OpenRequest(const char* verb, const char* url, DWORD httpsFlags
   bool https = false;
   if (!Connect(url, *data, https)) return false;
   if (!ApplyTimeouts(connectHandle.Get())) return false;
-  const DWORD flags = INTERNET_FLAG_RELOAD | (https ? httpsFlags : 0);
+  const DWORD flags = INTERNET_FLAG_RELOAD | kNoCache | (https ? httpsFlags : 0);
   const AnsiString object = withQuery ? AnsiString(data->path) + data->extra : AnsiString(data->path);
   requestHandle.Reset(WinInetDll().HttpOpenRequestA(connectHandle.Get(), verb, object.c_str(), nullptr, nullptr,
                                                     nullptr, flags, reinterpret_cast<DWORD_PTR>(this)));
