@@ -14,8 +14,10 @@ cPARAMBASE2::cPARAMBASE2(const AnsiString& path, const AnsiString& rootName) {
     decl.append_attribute("encoding") = "UTF-8";
     return;
   }
-  pugi::xml_parse_result result =
-      Document.load_file(AnsiToWide(path).c_str(), pugi::parse_default, pugi::encoding_auto);
+  TakeLoaded(Document.load_file(AnsiToWide(path).c_str(), pugi::parse_default, pugi::encoding_auto), rootName);
+}
+
+void cPARAMBASE2::TakeLoaded(const pugi::xml_parse_result& result, const AnsiString& rootName) {
   if (!result) {
     ErrorText = result.description();
     return;
@@ -50,17 +52,8 @@ bool ParamNestsTooDeep(const pugi::xml_document& document) {
 AnsiString ParamTooDeepText() { return "The document nests deeper than " + std::to_string(kParamMaxDepth) + " levels"; }
 
 cPARAMBASE2::cPARAMBASE2(const sPARAMBYTES& source, const AnsiString& rootName) {
-  pugi::xml_parse_result result =
-      Document.load_buffer(source.bytes.data(), source.bytes.size(), pugi::parse_default, pugi::encoding_auto);
-  if (!result) {
-    ErrorText = result.description();
-    return;
-  }
-  if (ParamNestsTooDeep(Document)) {
-    ErrorText = ParamTooDeepText();
-    return;
-  }
-  Root = rootName.empty() ? Document.first_child() : Document.child(rootName.c_str());
+  TakeLoaded(Document.load_buffer(source.bytes.data(), source.bytes.size(), pugi::parse_default, pugi::encoding_auto),
+             rootName);
 }
 
 cPARAMBASE2::cPARAMBASE2(pugi::xml_node node) : Root(node) {}

@@ -31,6 +31,10 @@ class cPARAMBASE2 {
   pugi::xml_document Document;
   pugi::xml_node Root;
   AnsiString ErrorText;
+
+ private:
+  // The root of the document just read, or ErrorText when it could not be read or nests too deep.
+  void TakeLoaded(const pugi::xml_parse_result& result, const AnsiString& rootName);
 };
 
 // What the parameter store of a program takes from its environment: the
