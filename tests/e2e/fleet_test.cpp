@@ -25,14 +25,33 @@ struct sMACHINE {
   Snapshot files, software32, software64, user;
 };
 
+// The user's folder of temporary files, without its trailing backslash.
+std::wstring TempFolder() {
+  wchar_t path[MAX_PATH + 1] = {};
+  const DWORD n = GetTempPathW(MAX_PATH + 1, path);
+  std::wstring folder(path, n);
+  while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
 // Everything of C:\ and of the registry's software keys that a run could
 // change, but for what every program of the suite touches at its start (the
-// data folder: logbook, catalog) and the test's own folder (the reports).
-sMACHINE TakeMachine(const AnsiString& testFolder) {
-  const std::vector<std::wstring> skip = {AnsiToWide(StoreDataDir()), AnsiToWide(testFolder)};
-  return {FilesBelow(L"C:", skip), RegistryBelow(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_WOW64_32KEY),
-          RegistryBelow(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_WOW64_64KEY),
-          RegistryBelow(HKEY_CURRENT_USER, L"Software", 0)};
+// data folder: logbook, catalog), and for what the other suites, which CTest
+// runs meanwhile in this prefix, change: the temporary folder (where every
+// test keeps its files, these reports among them), their private registry
+// keys, the file dialog's memory and WinINet's cookie index, which any
+// program's internet session touches.
+sMACHINE TakeMachine() {
+  Snapshot files = FilesBelow(L"C:", {AnsiToWide(StoreDataDir()), TempFolder()});
+  std::erase_if(files, [](const auto& entry) { return entry.first.find("Cookies\\") != std::string::npos; });
+  Snapshot user = RegistryBelow(HKEY_CURRENT_USER, L"Software", 0);
+  // The tests' private registries, and the file dialog's memory of the window tests.
+  std::erase_if(user, [](const auto& entry) {
+    return entry.first.rfind("Software\\RondexTests\\", 0) == 0 ||
+           entry.first.find("\\Explorer\\ComDlg32\\") != std::string::npos;
+  });
+  return {files, RegistryBelow(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_WOW64_32KEY),
+          RegistryBelow(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_WOW64_64KEY), user};
 }
 
 std::string Changes(const sMACHINE& before, const sMACHINE& after) {
@@ -74,10 +93,10 @@ TEST(Fleet, ACheckChangesNothingAndShowsWhatTheRunThenDoesWhichASecondRunFindsDo
     // Every program of the suite makes the working folders its parameter file
     // names when it starts: a first check makes them, as the real run would.
     RunExe(run + "\\warm.json\" /check");
-    const sMACHINE before = TakeMachine(here.path());
+    const sMACHINE before = TakeMachine();
     const std::string original = store.file();
     const sRUN checked = RunExe(run + "\\check.json\" /check");
-    const sMACHINE afterCheck = TakeMachine(here.path());
+    const sMACHINE afterCheck = TakeMachine();
     EXPECT_EQ(Changes(before, afterCheck), "") << workflow << "\n" << checked.out;
     const nlohmann::json check = Report(here / "check.json");
     ASSERT_TRUE(check.is_object()) << workflow << "\n" << checked.out;
