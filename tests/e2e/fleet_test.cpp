@@ -42,7 +42,9 @@ std::wstring TempFolder() {
 // keys, the file dialog's memory and WinINet's cookie index, which any
 // program's internet session touches.
 sMACHINE TakeMachine() {
-  Snapshot files = FilesBelow(L"C:", {AnsiToWide(StoreDataDir()), TempFolder()});
+  wchar_t windows[MAX_PATH + 1] = {};
+  GetWindowsDirectoryW(windows, MAX_PATH + 1);
+  Snapshot files = FilesBelow(L"C:", {AnsiToWide(StoreDataDir()), TempFolder()}, {windows});
   std::erase_if(files, [](const auto& entry) { return entry.first.find("Cookies\\") != std::string::npos; });
   Snapshot user = RegistryBelow(HKEY_CURRENT_USER, L"Software", 0);
   // The tests' private registries, and the file dialog's memory of the window tests.

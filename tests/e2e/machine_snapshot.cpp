@@ -16,7 +16,8 @@ std::wstring Lower(std::wstring s) {
   return s;
 }
 
-void AddFiles(const std::wstring& folder, const std::vector<std::wstring>& skip, Snapshot& into, int depth) {
+void AddFiles(const std::wstring& folder, const std::vector<std::wstring>& skip,
+              const std::vector<std::wstring>& byTime, bool timed, Snapshot& into, int depth) {
   if (depth > 64) return;  // no tree of a test machine is deeper; a loop of links is not followed forever
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
@@ -29,14 +30,21 @@ void AddFiles(const std::wstring& folder, const std::vector<std::wstring>& skip,
     if (std::find(skip.begin(), skip.end(), Lower(path)) != skip.end()) continue;
     if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       into[WideToUtf8(path) + "\\"] = "folder";
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) AddFiles(path, skip, into, depth + 1);
+      const bool below = timed || std::find(byTime.begin(), byTime.end(), Lower(path)) != byTime.end();
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        AddFiles(path, skip, byTime, below, into, depth + 1);
       continue;
     }
-    std::string hash;
-    AnsiString error;
-    if (!Sha256OfFile(path, hash, error)) hash = "unreadable";
     const unsigned long long size = (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-    into[WideToUtf8(path)] = std::to_string(size) + " " + hash;
+    std::string how;
+    if (timed) {
+      how = std::to_string(found.ftLastWriteTime.dwHighDateTime) + "." +
+            std::to_string(found.ftLastWriteTime.dwLowDateTime);
+    } else {
+      AnsiString error;
+      if (!Sha256OfFile(path, how, error)) how = "unreadable";
+    }
+    into[WideToUtf8(path)] = std::to_string(size) + " " + how;
   } while (FindNextFileW(h, &found));
 }
 
@@ -71,11 +79,13 @@ void AddValues(HKEY root, const std::wstring& key, REGSAM view, Snapshot& into, 
 
 }  // namespace
 
-Snapshot FilesBelow(const std::wstring& root, const std::vector<std::wstring>& skip) {
-  std::vector<std::wstring> lowered;
-  for (const std::wstring& s : skip) lowered.push_back(Lower(s));
+Snapshot FilesBelow(const std::wstring& root, const std::vector<std::wstring>& skip,
+                    const std::vector<std::wstring>& byTime) {
+  std::vector<std::wstring> skipped, timed;
+  for (const std::wstring& s : skip) skipped.push_back(Lower(s));
+  for (const std::wstring& s : byTime) timed.push_back(Lower(s));
   Snapshot files;
-  AddFiles(root, lowered, files, 0);
+  AddFiles(root, skipped, timed, false, files, 0);
   return files;
 }
 
