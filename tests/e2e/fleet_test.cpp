@@ -38,20 +38,17 @@ std::wstring TempFolder() {
 // change, but for what every program of the suite touches at its start (the
 // data folder: logbook, catalog), and for what the other suites, which CTest
 // runs meanwhile in this prefix, change: the temporary folder (where every
-// test keeps its files, these reports among them), their private registry
-// keys, the file dialog's memory and WinINet's cookie index, which any
-// program's internet session touches.
+// test keeps its files, these reports among them), the user's keys but the
+// suite's, and WinINet's cookie index, which any program's internet session
+// touches.
 sMACHINE TakeMachine() {
   wchar_t windows[MAX_PATH + 1] = {};
   GetWindowsDirectoryW(windows, MAX_PATH + 1);
   Snapshot files = FilesBelow(L"C:", {AnsiToWide(StoreDataDir()), TempFolder()}, {windows});
   std::erase_if(files, [](const auto& entry) { return entry.first.find("Cookies\\") != std::string::npos; });
-  Snapshot user = RegistryBelow(HKEY_CURRENT_USER, L"Software", 0);
-  // The tests' private registries, and the file dialog's memory of the window tests.
-  std::erase_if(user, [](const auto& entry) {
-    return entry.first.rfind("Software\\RondexTests\\", 0) == 0 ||
-           entry.first.find("\\Explorer\\ComDlg32\\") != std::string::npos;
-  });
+  // Of the user's keys, the suite's own: Wine's and WinINet's keys change
+  // whenever any suite running meanwhile opens a window or a connection.
+  Snapshot user = RegistryBelow(HKEY_CURRENT_USER, L"Software\\Corvanel", 0);
   return {files, RegistryBelow(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_WOW64_32KEY),
           RegistryBelow(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_WOW64_64KEY), user};
 }
