@@ -96,6 +96,46 @@ TEST(MyF, ChecksAndFailuresWriteNoRegistryValue) {
   EXPECT_FALSE(f.registryWritten());
 }
 
+TEST(MyF, ACheckSaysWhatItWouldRunAndSetAndDoesNeither) {
+  MyF f;
+  f.form.CheckOnly = true;
+  cADODOUBLE sql;
+  // What a real run refuses, a check refuses alike.
+  EXPECT_EQ(f.press("0123"), std::vector<AnsiString>{"Δεν υπάρχει το αρχείο: MyData_Script.sql"});
+  WriteFileBytes(f.work / "MyData_Script.sql", kScript);
+  const AnsiString key = "Would set HKLM\\SOFTWARE\\Corvanel\\Pelandor\\";
+  const AnsiString connection =
+      "Provider=SQLOLEDB.1;Password=(not shown);Persist Security Info=True;User ID=mydata;Initial "
+      "Catalog=MyData;Data Source=(local)";
+  const AnsiString script = StrFormat("Would run MyData_Script.sql (%u bytes) on the SQL Server KAT0123 as sa",
+                                      static_cast<unsigned>(kScript.size()));
+  // On a bare store every value is new; once the store is prepared, each is its own next value.
+  const struct {
+    const char* name;
+    bool prepared;
+  } cases[] = {{"bare", false}, {"prepared", true}};
+  for (const auto& c : cases) {
+    if (c.prepared) {
+      f.form.CheckOnly = false;
+      ASSERT_EQ(f.press("0123"), std::vector<AnsiString>{"Finished. Please reopen Nerivox!"});
+      f.form.CheckOnly = true;
+    }
+    const auto now = [&](const AnsiString& value) { return c.prepared ? value : AnsiString("(none)"); };
+    sql.server.calls.clear();
+    const bool before = f.registryWritten();
+    EXPECT_EQ(f.press("0123"), (std::vector<AnsiString>{
+                                   script,
+                                   key + "MyDataConnectionString: " + now(connection) + " -> " + connection,
+                                   key + "EafdssImportPath: " + now("c:\\qelback5") + " -> c:\\qelback5",
+                                   key + "ImportMoveFiles: " + now("1") + " -> 1",
+                                   key + "ListenPort: " + now("20104") + " -> 20104",
+                               }))
+        << c.name;
+    EXPECT_TRUE(sql.server.calls.empty()) << c.name;  // not even a connection
+    EXPECT_EQ(f.registryWritten(), before) << c.name;
+  }
+}
+
 TEST(MyF, ARegistryKeyThatCannotBeOpenedIsReported) {
   MyF f;
   WriteFileBytes(f.work / "MyData_Script.sql", kScript);

@@ -10,6 +10,7 @@
 
 #include "support/file_utils.h"
 #include "tests/common/store_seed.h"
+#include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"
 #include "tests/doubles/loopback_http.h"
 #include "tests/e2e/machine_snapshot.h"
@@ -81,9 +82,15 @@ TEST(Fleet, ACheckChangesNothingAndShowsWhatTheRunThenDoesWhichASecondRunFindsDo
   cLOOPBACKHTTP backOffice(20104);
   ASSERT_NE(backOffice.port(), 0) << "port 20104 is taken";
   backOffice.setBody("NerivoxPro v.2.0.4.6");
+  // The store's Dolvane library beside the exe, so that the franchise's runs can succeed.
+  const EnvVar dolvane("RONDEX_DOLVANE_VERSION", "5.0.4.10");
   for (const char* workflow : {"QM", "FRA-SETUP", "FRA-PREPARE", "MYF"}) {
     SeededStore store;
     TempDir here;
+    const AnsiString exe = here / "rondex-install.exe";
+    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\rondex-install.exe").c_str(), AnsiToWide(exe).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\dolvane_double.dll").c_str(),
+                          AnsiToWide(here / "dolvaneapi.dll").c_str(), FALSE));
     const AnsiString archive = here / "php8x64.zip";
     ASSERT_TRUE(BuildZip(archive, {{"php8/php.exe", ReadFileBytes(ExeDir() + "\\php.exe")}}));
     const std::string common = std::string(" /zip:\"") + archive + "\" /ip:127.0.0.1 /report:\"" + here.path();
@@ -91,10 +98,10 @@ TEST(Fleet, ACheckChangesNothingAndShowsWhatTheRunThenDoesWhichASecondRunFindsDo
 
     // Every program of the suite makes the working folders its parameter file
     // names when it starts: a first check makes them, as the real run would.
-    RunExe(run + "\\warm.json\" /check");
+    RunExe(run + "\\warm.json\" /check", exe);
     const sMACHINE before = TakeMachine();
     const std::string original = store.file();
-    const sRUN checked = RunExe(run + "\\check.json\" /check");
+    const sRUN checked = RunExe(run + "\\check.json\" /check", exe);
     const sMACHINE afterCheck = TakeMachine();
     EXPECT_EQ(Changes(before, afterCheck), "") << workflow << "\n" << checked.out;
     const nlohmann::json check = Report(here / "check.json");
@@ -102,11 +109,13 @@ TEST(Fleet, ACheckChangesNothingAndShowsWhatTheRunThenDoesWhichASecondRunFindsDo
     EXPECT_EQ(check["check"], true);
     EXPECT_EQ(check["exitCode"], checked.exitCode);
 
-    const sRUN real = RunExe(run + "\\run.json\"");
+    const sRUN real = RunExe(run + "\\run.json\"", exe);
     const nlohmann::json done = Report(here / "run.json");
     ASSERT_TRUE(done.is_object()) << workflow << "\n" << real.out;
-    // The check's exit code is the one the run then has.
+    // The check's exit code is the one the run then has: the franchise's and the
+    // chain's succeed; MyF fails on the script this store lacks, before any change.
     EXPECT_EQ(checked.exitCode, real.exitCode) << workflow << "\n" << checked.out << "\n" << real.out;
+    EXPECT_EQ(real.exitCode, std::string(workflow) == "MYF" ? 1u : 0u) << workflow << "\n" << real.out;
     for (const auto& step : check["steps"]) {
       const nlohmann::json& same = StepOf(done, step["name"].get<std::string>().c_str());
       EXPECT_EQ(step["outcome"], same["outcome"]) << workflow << " " << step["name"];
@@ -128,7 +137,7 @@ TEST(Fleet, ACheckChangesNothingAndShowsWhatTheRunThenDoesWhichASecondRunFindsDo
     }
 
     // The store is prepared now: the same run writes and changes nothing.
-    const sRUN second = RunExe(run + "\\second.json\"");
+    const sRUN second = RunExe(run + "\\second.json\"", exe);
     const nlohmann::json again = Report(here / "second.json");
     ASSERT_TRUE(again.is_object()) << workflow << "\n" << second.out;
     for (const auto& step : again["steps"]) {
@@ -140,11 +149,11 @@ TEST(Fleet, ACheckChangesNothingAndShowsWhatTheRunThenDoesWhichASecondRunFindsDo
     // RESTORE puts back the file of before the first run, and RESTORE again the run's.
     if (std::string(workflow) != "MYF") {
       const std::string prepared = store.file();
-      const sRUN restore = RunExe("/run:RESTORE /backup:1 /report:\"" + here.path() + "\\restore.json\"");
+      const sRUN restore = RunExe("/run:RESTORE /backup:1 /report:\"" + here.path() + "\\restore.json\"", exe);
       EXPECT_EQ(restore.exitCode, 0u) << restore.out;
       EXPECT_EQ(store.file(), original) << workflow;
       EXPECT_EQ(Report(here / "restore.json")["backup"], "marvolen1.xml");
-      const sRUN undo = RunExe("/run:RESTORE");
+      const sRUN undo = RunExe("/run:RESTORE", exe);
       EXPECT_EQ(undo.exitCode, 0u) << undo.out;
       EXPECT_EQ(store.file(), prepared) << workflow;
     }
