@@ -37,18 +37,16 @@ std::wstring TempFolder() {
 
 // Everything of C:\ and of the registry's software keys that a run could
 // change, but for what every program of the suite touches at its start (the
-// data folder: logbook, catalog), and for what the other suites, which CTest
-// runs meanwhile in this prefix, change: the temporary folder (where every
-// test keeps its files, these reports among them), the user's keys but the
-// suite's, and WinINet's cookie index, which any program's internet session
-// touches.
+// data folder: logbook, catalog), the temporary folder (where the test keeps
+// its files, these reports among them), and what Wine and WinINet keep up for
+// any program: WinINet's cookie index and the user's keys but the suite's.
+// CTest runs this case alone: the other suites change the same prefix.
 sMACHINE TakeMachine() {
   wchar_t windows[MAX_PATH + 1] = {};
   GetWindowsDirectoryW(windows, MAX_PATH + 1);
   Snapshot files = FilesBelow(L"C:", {AnsiToWide(StoreDataDir()), TempFolder()}, {windows});
   std::erase_if(files, [](const auto& entry) { return entry.first.find("Cookies\\") != std::string::npos; });
-  // Of the user's keys, the suite's own: Wine's and WinINet's keys change
-  // whenever any suite running meanwhile opens a window or a connection.
+  // Of the user's keys, the suite's own: the others are Wine's and WinINet's.
   Snapshot user = RegistryBelow(HKEY_CURRENT_USER, L"Software\\Corvanel", 0);
   return {files, RegistryBelow(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_WOW64_32KEY),
           RegistryBelow(HKEY_LOCAL_MACHINE, L"SOFTWARE", KEY_WOW64_64KEY), user};
