@@ -28,9 +28,8 @@ TEST(Crash, AFaultInTheDolvaneLibraryLeavesADumpAndALogbookLine) {
   SeededStore store;
   TempDir folder;
   const AnsiString exe = folder / "rondex-install.exe";
-  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\rondex-install.exe").c_str(), AnsiToWide(exe).c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\dolvane_double.dll").c_str(),
-                        AnsiToWide(folder / "dolvaneapi.dll").c_str(), FALSE));
+  ASSERT_TRUE(CopyFromBuild("rondex-install.exe", exe));
+  ASSERT_TRUE(CopyFromBuild("dolvane_double.dll", folder / "dolvaneapi.dll"));
   for (const AnsiString& old : Dumps()) DeleteFileW(AnsiToWide(old).c_str());
 
   const EnvVar fault("RONDEX_DOLVANE_FAULT", "1");

@@ -86,9 +86,8 @@ TEST(Fleet, ACheckChangesNothingAndShowsWhatTheRunThenDoesWhichASecondRunFindsDo
     SeededStore store;
     TempDir here;
     const AnsiString exe = here / "rondex-install.exe";
-    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\rondex-install.exe").c_str(), AnsiToWide(exe).c_str(), FALSE));
-    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\dolvane_double.dll").c_str(),
-                          AnsiToWide(here / "dolvaneapi.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFromBuild("rondex-install.exe", exe));
+    ASSERT_TRUE(CopyFromBuild("dolvane_double.dll", here / "dolvaneapi.dll"));
     const AnsiString archive = here / "php8x64.zip";
     ASSERT_TRUE(BuildZip(archive, {{"php8/php.exe", ReadFileBytes(ExeDir() + "\\php.exe")}}));
     const std::string common = std::string(" /zip:\"") + archive + "\" /ip:127.0.0.1 /report:\"" + here.path();

@@ -27,7 +27,7 @@ std::vector<AnsiString> Marks(const std::vector<AnsiString>& folders) {
 }
 
 bool Plant(const AnsiString& double_, const AnsiString& folder, const AnsiString& name) {
-  return CopyFileW(AnsiToWide(ExeDir() + "\\" + double_).c_str(), AnsiToWide(folder + "\\" + name).c_str(), FALSE);
+  return CopyFromBuild(double_.c_str(), folder + "\\" + name);
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ TEST(ForeignCode, NothingPlantedWhereTheToolIsStartedIsLoadedOrRun) {
   SeededStore store;
   TempDir downloads, here;
   const AnsiString exe = downloads / "rondex-install.exe";
-  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\rondex-install.exe").c_str(), AnsiToWide(exe).c_str(), FALSE));
+  ASSERT_TRUE(CopyFromBuild("rondex-install.exe", exe));
   // Windows' own libraries that are not among its known DLLs, and the
   // programs the tool starts, beside the exe and in the current folder. The
   // Dolvane library only in the current folder: beside the exe is where it

@@ -111,6 +111,10 @@ sRUN cEXERUN::Finish(DWORD timeoutMs) {
   return run;
 }
 
+bool CopyFromBuild(const char* built, const AnsiString& to) {
+  return CopyFileW(AnsiToWide(ExeDir() + "\\" + built).c_str(), AnsiToWide(to).c_str(), FALSE);
+}
+
 sRUN RunExe(const std::string& arguments, const AnsiString& exe, const AnsiString& currentFolder) {
   return cEXERUN(arguments, exe, currentFolder).Finish();
 }

@@ -70,6 +70,9 @@ class cEXERUN {
   bool finished = false;
 };
 
+// Copies a file the build made (the tool, a double) to the path given.
+bool CopyFromBuild(const char* built, const AnsiString& to);
+
 // Runs the exe with the arguments to its end.
 sRUN RunExe(const std::string& arguments, const AnsiString& exe = "", const AnsiString& currentFolder = "");
 

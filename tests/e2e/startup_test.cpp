@@ -5,6 +5,7 @@
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/doubles/window_driver.h"
+#include "tests/e2e/seeded_store.h"
 #include "text/text_convert.h"
 
 using namespace rxtest;
@@ -72,7 +73,7 @@ TEST(Startup, ABoxOfTheEnvironmentsConstructionCarriesTheTitle) {
   // it to this one program name only, so the tool runs under a name of its own.
   TempDir dir;
   const AnsiString exe = dir / "rondex-nt4.exe";
-  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\rondex-install.exe").c_str(), AnsiToWide(exe).c_str(), FALSE));
+  ASSERT_TRUE(CopyFromBuild("rondex-install.exe", exe));
   const wchar_t* const key = L"Software\\Wine\\AppDefaults\\rondex-nt4.exe";
   HKEY app = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_WRITE, nullptr, &app, nullptr), ERROR_SUCCESS);
