@@ -3,7 +3,7 @@
 #include "environment/idriver_srv.h"
 #include "paramstore/param_store.h"
 #include "platform/registry.h"
-#include "support/file_utils.h"
+#include "support/files/file_utils.h"
 #include "text/ansi_str_split.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "app/form2.h"
 
 #include "app/control_ids.h"
-#include "support/message_box.h"
+#include "support/diagnostics/message_box.h"
 
 TForm2::TForm2() = default;
 

@@ -31,9 +31,9 @@
 #include "platform/string_stream.h"
 #include "paramstore/param_store.h"
 #include "platform/worker_thread.h"
-#include "support/process_command.h"
-#include "support/workflow_guard.h"
-#include "support/zip_archive.h"
+#include "support/process/process_command.h"
+#include "support/security/workflow_guard.h"
+#include "support/archive/zip_archive.h"
 
 class TForm2 : public TForm {
  public:

@@ -5,7 +5,7 @@
 #include "paramstore/param_store.h"
 #include "platform/registry.h"
 #include "storage/sqlite3_db.h"
-#include "support/message_box.h"
+#include "support/diagnostics/message_box.h"
 #include "text/ansi_str_split.h"
 
 void TForm2::FormCreate() {

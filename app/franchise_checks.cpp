@@ -2,10 +2,10 @@
 // office over HTTP and the local Dolvane service through its client library.
 #include "app/form2.h"
 #include "environment/idriver_srv.h"
-#include "support/builtin_texts.h"
-#include "support/internet.h"
-#include "support/message_box.h"
-#include "support/version_compare.h"
+#include "support/diagnostics/builtin_texts.h"
+#include "support/net/internet.h"
+#include "support/diagnostics/message_box.h"
+#include "support/basics/version_compare.h"
 #include "text/ansi_str_split.h"
 #include "platform/scoped_win.h"
 

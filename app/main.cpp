@@ -9,8 +9,8 @@
 #include "environment/idriver_srv.h"
 #include "platform/forms/application.h"
 #include "platform/library_search.h"
-#include "support/crash_dump.h"
-#include "support/logbook.h"
+#include "support/diagnostics/crash_dump.h"
+#include "support/diagnostics/logbook.h"
 
 namespace {
 // The first things the program does, before the constructors of every other

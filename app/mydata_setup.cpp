@@ -9,8 +9,8 @@
 #include "platform/ado/ado.h"
 #include "platform/registry.h"
 #include "platform/streams.h"
-#include "support/file_utils.h"
-#include "support/message_box.h"
+#include "support/files/file_utils.h"
+#include "support/diagnostics/message_box.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "app/form2.h"
 #include "app/unattended_run.h"
 #include "environment/idriver_srv.h"
-#include "support/file_utils.h"
-#include "support/message_box.h"
+#include "support/files/file_utils.h"
+#include "support/diagnostics/message_box.h"
 #include "text/text_convert.h"
 #include "text/unified_diff.h"
 

@@ -1,13 +1,13 @@
 // Unpacking the PHP runtime and checking that the interpreter runs.
 #include "app/form2.h"
 #include "platform/system_calls.h"
-#include "support/admin_only_acl.h"
-#include "support/archive_checksum.h"
-#include "support/file_utils.h"
-#include "support/message_box.h"
-#include "support/run_exe.h"
-#include "support/staging_folder.h"
-#include "support/zip_archive.h"
+#include "support/security/admin_only_acl.h"
+#include "support/archive/archive_checksum.h"
+#include "support/files/file_utils.h"
+#include "support/diagnostics/message_box.h"
+#include "support/process/run_exe.h"
+#include "support/archive/staging_folder.h"
+#include "support/archive/zip_archive.h"
 #include "text/text_convert.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "support/file_utils.h"
-#include "support/path_names.h"
+#include "support/files/file_utils.h"
+#include "support/files/path_names.h"
 #include "text/text_convert.h"
 #include "platform/scoped_win.h"
 

@@ -6,8 +6,8 @@
 
 #include "app/form2.h"
 #include "environment/idriver_srv.h"
-#include "support/file_utils.h"
-#include "support/message_box.h"
+#include "support/files/file_utils.h"
+#include "support/diagnostics/message_box.h"
 
 bool TForm2::RestoreBackup() {
   const char* context = "TForm2::RestoreBackup";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/archive_checksum.h"
+#include "support/archive/archive_checksum.h"
 #include "text/text_convert.h"
 #include "platform/scoped_win.h"
 

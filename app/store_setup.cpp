@@ -1,10 +1,10 @@
 // Writing the store's identity and route into the parameter file, and
 // pointing the spooler's own printers at the store's test device.
 #include "app/form2.h"
-#include "environment/env_constants.h"
+#include "environment/settings/env_constants.h"
 #include "environment/idriver_srv.h"
 #include "paramstore/param_store.h"
-#include "support/message_box.h"
+#include "support/diagnostics/message_box.h"
 #include "text/ansi_str_split.h"
 
 bool TForm2::PrepareTaxSetup(bool isParent) {

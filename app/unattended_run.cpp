@@ -11,8 +11,8 @@
 #include "platform/forms/application.h"
 #include "platform/module_path.h"
 #include "platform/system_calls.h"
-#include "support/logbook.h"
-#include "support/workflow_guard.h"
+#include "support/diagnostics/logbook.h"
+#include "support/security/workflow_guard.h"
 #include "text/text_convert.h"
 
 namespace {

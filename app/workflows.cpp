@@ -7,9 +7,9 @@
 #include "app/control_ids.h"
 #include "platform/forms/application.h"
 #include "platform/system_calls.h"
-#include "support/auto_lock.h"
-#include "support/logbook.h"
-#include "support/message_box.h"
+#include "support/basics/auto_lock.h"
+#include "support/diagnostics/logbook.h"
+#include "support/diagnostics/message_box.h"
 #include "text/text_convert.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/critical_section.h"
-#include "support/logbook.h"
+#include "support/diagnostics/logbook.h"
 #include "text/text_convert.h"
 
 namespace {

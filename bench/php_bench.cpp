@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/run_exe.h"
-#include "support/sha256.h"
-#include "support/staging_folder.h"
-#include "support/zip_archive.h"
+#include "support/process/run_exe.h"
+#include "support/archive/sha256.h"
+#include "support/archive/staging_folder.h"
+#include "support/archive/zip_archive.h"
 #include "tests/common/zip_builder.h"
 #include "text/text_convert.h"
 

@@ -18,7 +18,7 @@
 
 #include "app/control_ids.h"
 #include "bench/php_like_items.h"
-#include "support/file_utils.h"
+#include "support/files/file_utils.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"

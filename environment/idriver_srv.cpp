@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "environment/program_role.h"
-#include "environment/settings_table.h"
+#include "environment/construction/program_role.h"
+#include "environment/settings/settings_table.h"
 #include "platform/forms/application.h"
 #include "platform/system_calls.h"
-#include "support/alarm.h"
-#include "support/profiler.h"
-#include "support/system_texts.h"
+#include "support/diagnostics/alarm.h"
+#include "support/diagnostics/profiler.h"
+#include "support/diagnostics/system_texts.h"
 
 namespace {
 cENVIRON* g_current = nullptr;

@@ -9,8 +9,8 @@
 
 #include "paramstore/param_store.h"
 #include "paramstore/safe_save.h"
-#include "support/file_utils.h"
-#include "support/system_texts.h"
+#include "support/files/file_utils.h"
+#include "support/diagnostics/system_texts.h"
 #include "text/text_convert.h"
 #include "platform/scoped_win.h"
 #include "platform/system_calls.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "support/file_utils.h"
+#include "support/files/file_utils.h"
 #include "text/ansi_str_split.h"
 #include "text/text_convert.h"
 

@@ -7,8 +7,8 @@
 #include <exception>
 #include <vector>
 
-#include "support/file_utils.h"
-#include "support/system_texts.h"
+#include "support/files/file_utils.h"
+#include "support/diagnostics/system_texts.h"
 #include "text/text_convert.h"
 #include "platform/scoped_win.h"
 #include "platform/system_calls.h"

@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "support/event_log.h"
-#include "support/file_ex.h"
+#include "support/diagnostics/event_log.h"
+#include "support/files/file_ex.h"
 
 namespace {
 AnsiString& Folder() {

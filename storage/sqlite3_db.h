@@ -9,7 +9,7 @@
 
 #include "storage/db_backend.h"
 #include "storage/db_connection.h"
-#include "support/no_case_compare.h"
+#include "support/basics/no_case_compare.h"
 #include "text/ansi_string.h"
 
 class cSQLITE3 : public sDBSTATUS {

@@ -9,7 +9,7 @@
 
 #include "app/control_ids.h"
 #include "app/form2.h"
-#include "environment/env_constants.h"
+#include "environment/settings/env_constants.h"
 #include "paramstore/param_store.h"
 #include "platform/forms/application.h"
 #include "storage/sqlite3_db.h"

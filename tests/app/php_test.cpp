@@ -6,8 +6,8 @@
 
 #include "app/form2.h"
 #include "platform/system_calls.h"
-#include "support/file_utils.h"
-#include "support/sha256.h"
+#include "support/files/file_utils.h"
+#include "support/archive/sha256.h"
 #include "tests/common/env_fixture.h"
 #include "tests/common/zip_builder.h"
 #include "tests/common/zip_damage.h"

@@ -4,7 +4,7 @@
 #include <sqlite3.h>
 
 #include "platform/registry.h"
-#include "support/file_utils.h"
+#include "support/files/file_utils.h"
 #include "text/text_convert.h"
 
 namespace rxtest {

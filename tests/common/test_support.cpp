@@ -9,8 +9,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "support/admin_only_acl.h"
-#include "support/file_ex.h"
+#include "support/security/admin_only_acl.h"
+#include "support/files/file_ex.h"
 #include "text/text_convert.h"
 
 namespace rxtest {

@@ -10,8 +10,8 @@
 
 #include "platform/forms/application.h"
 #include "platform/system_calls.h"
-#include "support/event_log.h"
-#include "support/logbook.h"
+#include "support/diagnostics/event_log.h"
+#include "support/diagnostics/logbook.h"
 #include "text/ansi_string.h"
 
 namespace rxtest {

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "support/file_utils.h"
+#include "support/files/file_utils.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"

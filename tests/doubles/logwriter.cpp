@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/critical_section.h"
-#include "support/logbook.h"
+#include "support/diagnostics/logbook.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;

@@ -4,7 +4,7 @@
 // copied into a folder of the test with the Dolvane double beside it.
 #include <gtest/gtest.h>
 
-#include "support/crash_dump.h"
+#include "support/diagnostics/crash_dump.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/e2e/seeded_store.h"

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/file_utils.h"
+#include "support/files/file_utils.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"

@@ -4,7 +4,7 @@
 #include <cwctype>
 
 #include "platform/scoped_win.h"
-#include "support/sha256.h"
+#include "support/archive/sha256.h"
 #include "text/text_convert.h"
 
 namespace rxtest {

@@ -9,7 +9,7 @@
 
 #include "app/control_ids.h"
 #include "paramstore/param_store.h"
-#include "support/workflow_guard.h"
+#include "support/security/workflow_guard.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"
 #include "tests/common/zip_damage.h"

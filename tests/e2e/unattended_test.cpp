@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/control_ids.h"
-#include "support/file_utils.h"
+#include "support/files/file_utils.h"
 #include "tests/common/store_seed.h"
 #include "tests/doubles/loopback_http.h"
 #include "tests/e2e/seeded_store.h"

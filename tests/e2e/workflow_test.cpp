@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "app/control_ids.h"
-#include "environment/env_constants.h"
+#include "environment/settings/env_constants.h"
 #include "paramstore/param_store.h"
-#include "support/file_utils.h"
+#include "support/files/file_utils.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/doubles/loopback_http.h"

@@ -1,0 +1,187 @@
+#include "support/security/admin_only_acl.h"
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <vector>
+
+#include "support/process/run_exe.h"
+#include "support/diagnostics/system_texts.h"
+#include "text/text_convert.h"
+
+cSDDLDESCRIPTOR::cSDDLDESCRIPTOR(const wchar_t* sddl) {
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+    descriptor = nullptr;
+  attributes = {sizeof attributes, descriptor, FALSE};
+}
+
+cSDDLDESCRIPTOR::~cSDDLDESCRIPTOR() {
+  if (descriptor) LocalFree(descriptor);
+}
+
+namespace {
+
+struct cSTRINGSID : cLOCALMEMORY<PSID> {
+  explicit cSTRINGSID(const wchar_t* text) {
+    if (!ConvertStringSidToSidW(text, &value)) value = nullptr;
+  }
+};
+
+// The user this thread acts for, from its token (the process's when it
+// impersonates nobody).
+std::vector<BYTE> CurrentUserSid() {
+  HANDLE token = nullptr;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token) &&
+      !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    return {};
+  cAUTOHANDLE owner(&token);
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size);
+  if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return {};
+  const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+  const BYTE* bytes = static_cast<const BYTE*>(sid);
+  return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
+}
+
+// Who may own and change what the administrators run: SYSTEM, the
+// administrators, TrustedInstaller (Windows' own files), and the current user
+// when it is an administrator (a folder it made is owned by it).
+class cTRUSTED {
+ public:
+  cTRUSTED() {
+    BOOL member = FALSE;
+    if (admins.value && CheckTokenMembership(nullptr, admins.value, &member) && member) user = CurrentUserSid();
+  }
+  bool Has(PSID sid) const {
+    if (system.value && EqualSid(sid, system.value)) return true;
+    if (admins.value && EqualSid(sid, admins.value)) return true;
+    if (installer.value && EqualSid(sid, installer.value)) return true;
+    return !user.empty() && EqualSid(sid, const_cast<BYTE*>(user.data()));
+  }
+
+ private:
+  cSTRINGSID system{L"S-1-5-18"};
+  cSTRINGSID admins{L"S-1-5-32-544"};
+  cSTRINGSID installer{L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
+  std::vector<BYTE> user;
+};
+
+// "DOMAIN\name" of an account, its bare name, or the SID's text when it has none.
+AnsiString AccountName(PSID sid) {
+  wchar_t name[256], domain[256];
+  DWORD nameSize = 256, domainSize = 256;
+  SID_NAME_USE use;
+  if (LookupAccountSidW(nullptr, sid, name, &nameSize, domain, &domainSize, &use) && name[0])
+    return WideToAnsi(domainSize && domain[0] ? std::wstring(domain) + L"\\" + name : std::wstring(name));
+  cLOCALMEMORY<LPWSTR> text;
+  if (ConvertSidToStringSidW(sid, &text.value)) return WideToAnsi(text.value);
+  return "an unknown account";
+}
+
+// The rights among mask that let the holder change the object; "" when none.
+AnsiString ChangeRights(ACCESS_MASK mask, bool folder) {
+  if (mask & (GENERIC_ALL | MAXIMUM_ALLOWED)) mask |= FILE_ALL_ACCESS;
+  if (mask & GENERIC_WRITE) mask |= FILE_GENERIC_WRITE;
+  struct sRIGHT {
+    ACCESS_MASK bits;
+    const char* name;
+  };
+  // Deleting a child means something only for a folder: for a file the bit is unused.
+  const sRIGHT rights[] = {
+      {FILE_WRITE_DATA, "write"},
+      {FILE_APPEND_DATA, "append"},
+      {FILE_WRITE_ATTRIBUTES | FILE_WRITE_EA, "attributes"},
+      {DELETE, "delete"},
+      {folder ? static_cast<ACCESS_MASK>(FILE_DELETE_CHILD) : 0, "delete children"},
+      {WRITE_DAC, "change permissions"},
+      {WRITE_OWNER, "take ownership"},
+  };
+  AnsiString text;
+  for (const sRIGHT& right : rights)
+    if (mask & right.bits) text += (text.empty() ? "" : ", ") + AnsiString(right.name);
+  return text;
+}
+
+}  // namespace
+
+namespace {
+
+// Adds to others who, besides the trusted, can change the object whose
+// security descriptor the handle reads; false with the problem when it cannot
+// be read.
+bool FindOthers(HANDLE h, const AnsiString& name, bool folder, const cTRUSTED& trusted, std::vector<AnsiString>& others,
+                AnsiString& problem) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  cLOCALMEMORY<PSECURITY_DESCRIPTOR> descriptor;
+  const DWORD code = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                     nullptr, &dacl, nullptr, &descriptor.value);
+  if (code != ERROR_SUCCESS) {
+    problem = name + " cannot be checked: " + SystemErrorText(static_cast<int>(code));
+    return false;
+  }
+  // The owner may always change the access list, whatever it says.
+  if (!owner || !trusted.Has(owner)) others.push_back((owner ? AccountName(owner) : "nobody") + ": owner");
+  if (!dacl) {
+    // No list at all lets everyone do everything.
+    others.push_back("Everyone: " + ChangeRights(GENERIC_ALL, folder));
+    return true;
+  }
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(dacl, i, &entry)) continue;
+    const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
+    // An inherit-only entry (CREATOR OWNER's, say) is for what will be made
+    // below, not for this object. A deny entry can only take rights away.
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
+    const ACCESS_ALLOWED_ACE* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+    PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+    if (trusted.Has(sid)) continue;
+    const AnsiString rights = ChangeRights(allowed->Mask, folder);
+    if (!rights.empty()) others.push_back(AccountName(sid) + ": " + rights);
+  }
+  return true;
+}
+
+HANDLE OpenForSecurity(const std::wstring& path, DWORD flags) {
+  return CreateFileW(path.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+}
+
+}  // namespace
+
+bool OnlyAdministratorsCanChange(const std::wstring& path, AnsiString& problem) {
+  problem.clear();
+  const AnsiString name = WideToAnsi(path);
+  const cTRUSTED trusted;
+  std::vector<AnsiString> others;
+  // The entry itself, not followed: whoever can change a link (a junction a
+  // user made in C:\, say) can point it elsewhere after the check. Its
+  // target is checked as well.
+  HANDLE entry = OpenForSecurity(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  cAUTOHANDLE entryOwner(&entry);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (entry == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(entry, &info)) {
+    problem = name + " cannot be checked: " + SystemErrorText(static_cast<int>(GetLastError()));
+    if (entry == INVALID_HANDLE_VALUE) entry = nullptr;
+    return false;
+  }
+  const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+  if (!FindOthers(entry, name, folder, trusted, others, problem)) return false;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    HANDLE target = OpenForSecurity(path, 0);
+    cAUTOHANDLE targetOwner(&target);
+    if (target == INVALID_HANDLE_VALUE) {
+      target = nullptr;
+      problem = name + " cannot be checked: " + SystemErrorText(static_cast<int>(GetLastError()));
+      return false;
+    }
+    if (!FindOthers(target, name, folder, trusted, others, problem)) return false;
+  }
+  if (others.empty()) return true;
+  problem = name + " can be changed by users who are not administrators (";
+  for (size_t i = 0; i < others.size(); ++i) problem += (i ? "; " : "") + others[i];
+  problem += ")";
+  return false;
+}

@@ -1,0 +1,101 @@
+// The staging folder of an unpacking: one of its own per run, and only
+// folders of runs that died are cleared away.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/security/admin_only_acl.h"
+#include "support/archive/staging_folder.h"
+#include "tests/common/test_support.h"
+#include "text/text_convert.h"
+
+using namespace rxtest;
+
+namespace {
+
+const wchar_t kName[] = L"~php8.rondex-unpack";
+
+HANDLE HoldFolder(const std::wstring& folder) {
+  return CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+}  // namespace
+
+TEST(StagingFolder, EachRunHasItsOwnAndOnlyFoldersOfDeadRunsAreCleared) {
+  TempDir dir;
+  const std::wstring target = AnsiToWide(dir.path());
+  std::vector<HANDLE> handles;
+  struct Case {
+    const char* name;
+    std::wstring folder;                            // beside the new run's staging folder
+    std::function<void(const std::wstring&)> hold;  // a living run holds it, or none
+    bool removed;
+  };
+  const auto held = [&](const std::wstring& folder) { handles.push_back(HoldFolder(folder)); };
+  const Case cases[] = {
+      {"a dead run's, of the fixed name of old", target + L"\\" + kName, nullptr, true},
+      {"a dead run's, with its run's suffix", target + L"\\" + kName + L".1a2b-1", nullptr, true},
+      {"a living run's, held open", target + L"\\" + kName + L".3c4d-1", held, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(CreateDirectoryW(c.folder.c_str(), nullptr)) << c.name;
+    WriteFileBytes(WideToAnsi(c.folder + L"\\php.exe"), "half");
+    if (c.hold) c.hold(c.folder);
+  }
+  DWORD error = 0;
+  {
+    cSTAGINGFOLDER first(target, kName), second(target, kName);
+    ASSERT_TRUE(first.Create(error)) << error;
+    // The second run starts while the first is unpacking, and leaves it be.
+    WriteFileBytes(WideToAnsi(first.Path() + L"\\php.exe"), "first");
+    ASSERT_TRUE(second.Create(error)) << error;
+    EXPECT_NE(first.Path(), second.Path());
+    EXPECT_EQ(ReadFileBytes(WideToAnsi(first.Path() + L"\\php.exe")), "first");
+    for (const Case& c : cases) EXPECT_EQ(PathExists(WideToAnsi(c.folder)), !c.removed) << c.name;
+    ASSERT_TRUE(first.Commit(L"php.exe", error)) << error;
+    EXPECT_EQ(ReadFileBytes(dir / "php.exe"), "first");
+  }
+  for (HANDLE h : handles) CloseHandle(h);
+  // Each run's folder went with it; the living run's stays for that run.
+  for (const Case& c : cases) EXPECT_EQ(PathExists(WideToAnsi(c.folder)), !c.removed) << c.name;
+  WIN32_FIND_DATAW found;
+  int staging = 0;
+  HANDLE h = FindFirstFileW((target + L"\\" + kName + L"*").c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    do ++staging;
+    while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
+  EXPECT_EQ(staging, 1);
+}
+
+// The staging folder is made where every user may change what is made below
+// (a drive's root), and becomes C:\php8 by a move, which keeps its list: it
+// and what is unpacked into it can be changed by the administrators only.
+// Windows keeps the list as made, "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)
+// (A;OICI;0x1200a9;;;BU)", and what is made inside inherits it. Wine keeps
+// only the Unix mode the list maps to, 700: SYSTEM and the owner (the current
+// user) full control and no entry for Everyone, where a folder made without
+// the list has mode 755 and Everyone may read; it inherits nothing, so what
+// is made inside has the mode of the umask (755 here), and only Windows shows
+// that an unpacked item cannot be changed where its parent could.
+TEST(StagingFolder, OnlyAdministratorsCanChangeItAndWhatIsUnpackedIntoIt) {
+  TempDir dir;
+  ASSERT_TRUE(LetEveryoneChange(dir.path()));
+  const std::wstring target = AnsiToWide(dir.path());
+  DWORD error = 0;
+  cSTAGINGFOLDER staging(target, kName);
+  ASSERT_TRUE(staging.Create(error)) << error;
+  const std::string list = DaclText(WideToAnsi(staging.Path()));
+  ASSERT_NE(list, "");
+  EXPECT_EQ(list.find(";;;WD)"), std::string::npos) << list;
+  EXPECT_EQ(list.find(";;;AU)"), std::string::npos) << list;
+  ASSERT_TRUE(CreateDirectoryW((staging.Path() + L"\\php8").c_str(), nullptr));
+  WriteFileBytes(WideToAnsi(staging.Path() + L"\\php8\\php.exe"), "MZ");
+  ASSERT_TRUE(staging.Commit(L"php8", error)) << error;
+  for (const AnsiString& path : {dir / "php8", dir / "php8\\php.exe"}) {
+    AnsiString problem;
+    EXPECT_TRUE(OnlyAdministratorsCanChange(AnsiToWide(path), problem)) << problem;
+  }
+}
