@@ -19,29 +19,46 @@ wine_env() { # build-dir [xp]
 
 # Creates the prefix once, quietly, and starts Wine's services outside any
 # pipe that a caller (CTest) waits on. With "xp", the prefix is 32-bit
-# Windows XP (the oldest Windows a store runs) beside the build's own.
+# Windows XP (the oldest Windows a store runs) beside the build's own. A new
+# prefix is made once per kind and copied for every other build folder
+# (build/wineprefix-template, build/wineprefix-template-xp): a copy takes a
+# second, a new one many.
 wine_prefix() { # build-dir [xp]
   wine_env "$1" "${2:-}"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "wine: creating prefix $WINEPREFIX"
-    wine wineboot --init >/dev/null 2>&1 || true
-    if [ "${2:-}" = xp ]; then
-      wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1 || true
+    local template
+    template="$(dirname "$1")/wineprefix-template${2:+-$2}"
+    if [ ! -f "$template/system.reg" ]; then
+      echo "wine: creating prefix $template"
+      rm -rf "$template"
+      WINEPREFIX=$template wine_new_prefix "${2:-}"
     fi
-    # One virtual desktop holds every window: title bars without a window
-    # manager, and no waiting on the X server when a window goes.
-    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 || true
-    wineserver -w
-    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-    if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
-      cp -f /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-    fi
+    echo "wine: prefix $WINEPREFIX, a copy of $template"
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    cp -a "$template" "$WINEPREFIX"
   fi
   # A server already running for this prefix (an earlier command's) serves as well.
   wineserver -p 2>/dev/null || true
   wine wineboot >/dev/null 2>&1 </dev/null || true
   wine_ports_to_files
+}
+
+# A new prefix where WINEPREFIX says, its server ended when it returns.
+wine_new_prefix() { # [xp]
+  wine wineboot --init >/dev/null 2>&1 || true
+  if [ "${1:-}" = xp ]; then
+    wine reg add 'HKCU\Software\Wine' /v Version /d winxp /f >/dev/null 2>&1 || true
+  fi
+  # One virtual desktop holds every window: title bars without a window
+  # manager, and no waiting on the X server when a window goes.
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 || true
+  wineserver -w
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -f /usr/share/wine/fonts/marlett.ttf ]; then
+    cp -f /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
 }
 
 # The serial and printer ports lead to plain files of the prefix: nothing a
