@@ -19,11 +19,17 @@ namespace {
 bool RuntimeIsAdminOnly(const AnsiString& folder, const AnsiString& program, AnsiString& problem) {
   for (const AnsiString& path : {folder, program}) {
     const std::wstring wide = AnsiToWide(path);
-    if (path.empty() || GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    if (!OnlyAdministratorsCanChange(wide, problem)) {
-      problem += "; php.exe was not run";
-      return false;
-    }
+    if (path.empty()) continue;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(wide.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    FindClose(h);
+    const eADMINONLY state = AdminOnlyState(wide, problem);
+    if (state == eADMINONLY::kYes) continue;
+    if (state == eADMINONLY::kNoPermissions)
+      problem += ": the PHP runtime cannot be protected; convert the drive to NTFS";
+    problem += "; php.exe was not run";
+    return false;
   }
   return true;
 }
@@ -118,14 +124,17 @@ bool TForm2::InstallPhp8() {
     }
   }
   zip.Close();
+  // The runtime's folder and whatever the archive adds beside it each go in
+  // as one rename: a name that appeared in the meantime (a junction a user
+  // made at C:\php8, say) is left as it is, and nothing is installed.
   std::wstring clash;
-  if (complete && !staging.Commit(folderName, error, &clash)) {
+  if (complete && !staging.Commit(error, &clash)) {
     complete = false;
     ShowComposed(context, clash.empty()
                               ? StrFormat("Could not move the unpacked items into %s, error %lu", PhpBase.c_str(),
                                           static_cast<unsigned long>(error))
-                              : "The archive would change " + WithTrailingBackslash(PhpBase) + WideToAnsi(clash) +
-                                    ", which lies outside " + PhpFolder + "; nothing was installed");
+                              : WithTrailingBackslash(PhpBase) + WideToAnsi(clash) +
+                                    " appeared during the unpacking; nothing was installed");
   }
   stepChanged = complete;
   ShowMessageBox("PHP8 installation job finished!", kStepMessageFlags);
@@ -211,7 +220,9 @@ bool TForm2::CheckPhp8() {
     ShowMessageBox("'" + PhpCheckCommand.Line() + "' would run once " + PhpFolder + " is unpacked", kStepMessageFlags);
     return true;
   }
-  if (!RunExeWait(PhpCheckCommand, &out, &err, &error, 300, nullptr, &exitCode)) {
+  // Started in its own, checked folder: PHP reads a php.ini it finds in the
+  // folder it starts in, and a user may have left one in any other.
+  if (!RunExeWait(PhpCheckCommand, &out, &err, &error, 300, folder.empty() ? nullptr : folder.c_str(), &exitCode)) {
     ShowMessageBox(error, kStepMessageFlags);
     return false;
   }

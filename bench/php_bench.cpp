@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     }
     zip.Close();
     const double m0 = Seconds();
-    staging.Commit(L"php8", error);
+    staging.Commit(error);
     moved = Seconds() - m0;
   }
   const double staged = Seconds() - t0;

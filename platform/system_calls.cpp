@@ -1,5 +1,9 @@
 #include "platform/system_calls.h"
 
+#include <aclapi.h>
+
+#include "platform/local_administrators.h"
+
 namespace {
 
 HDC OpenPrinterDc(const wchar_t* name) { return CreateDCW(L"WINSPOOL", name, nullptr, nullptr); }
@@ -57,6 +61,18 @@ sSYSCALLS WindowsCalls() {
     freeBytes = available.QuadPart;
     return true;
   };
+  c.fileSecurity = [](HANDLE h, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor) {
+    return GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, owner, nullptr,
+                           dacl, nullptr, descriptor);
+  };
+  c.volumeInformation = [](const std::wstring& root, DWORD& flags, std::wstring& fileSystem) {
+    wchar_t name[MAX_PATH + 1] = {0};
+    flags = 0;
+    if (!GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, name, MAX_PATH + 1)) return false;
+    fileSystem = name;
+    return true;
+  };
+  c.isAdministratorAccount = IsLocalAdministrator;
   c.serial = {OpenPort, SetPortState, WritePort};
   c.adoConnection = [] { return NewComAdoConnection(); };
   c.printJob = {OpenPrinterDc, StartPrintDoc, StartPrintPage, EndPrintPage, EndPrintDoc, AbortPrintDoc};

@@ -66,6 +66,17 @@ struct sSYSCALLS {
   std::function<UINT(const char* root)> driveType;
   // The bytes this user may still write on the volume of a folder; false when unknown.
   std::function<bool(const std::wstring& folder, unsigned long long& freeBytes)> diskFreeSpace;
+  // Who owns an open file or folder and its access list, as GetSecurityInfo
+  // gives them: owner and dacl point into *descriptor, which the caller
+  // frees with LocalFree. Windows' error code. Wine makes the answer up from
+  // the Unix mode, so a test feeds Windows' real descriptors here as SDDL.
+  std::function<DWORD(HANDLE h, PSID* owner, PACL* dacl, PSECURITY_DESCRIPTOR* descriptor)> fileSecurity;
+  // The flags (FILE_PERSISTENT_ACLS, ...) and the file system's name ("NTFS",
+  // "FAT32") of the volume whose root is given ("C:\\"); false when unknown.
+  std::function<bool(const std::wstring& root, DWORD& flags, std::wstring& fileSystem)> volumeInformation;
+  // Whether an account is a member of this computer's Administrators group
+  // (an administrator's own account, not only the group itself).
+  std::function<bool(PSID account)> isAdministratorAccount;
   sSAVEFILECALLS saveFiles;
   sSERIALCALLS serial;
   sPRINTJOBCALLS printJob;

@@ -26,21 +26,6 @@ bool IsFolder(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Moves one entry; a folder whose namesake exists in the target is merged into it.
-bool MoveEntry(const std::wstring& from, const std::wstring& to, DWORD& error) {
-  const DWORD source = GetFileAttributesW(from.c_str());
-  if (IsFolder(source) && !(source & FILE_ATTRIBUTE_REPARSE_POINT) && IsFolder(GetFileAttributesW(to.c_str()))) {
-    bool ok = ForEachEntry(from, [&](const std::wstring& name, DWORD) {
-      return MoveEntry(from + L"\\" + name, to + L"\\" + name, error);
-    });
-    if (ok && !RemoveDirectoryW(from.c_str())) error = GetLastError(), ok = false;
-    return ok;
-  }
-  if (MoveFileExW(from.c_str(), to.c_str(), IsFolder(source) ? 0 : MOVEFILE_REPLACE_EXISTING)) return true;
-  error = GetLastError();
-  return false;
-}
-
 }  // namespace
 
 bool RemoveFolderTree(const std::wstring& path) {
@@ -128,28 +113,43 @@ bool cSTAGINGFOLDER::Create(DWORD& error) {
   return false;
 }
 
-bool cSTAGINGFOLDER::Commit(const std::wstring& last, DWORD& error, std::wstring* clash) {
+bool cSTAGINGFOLDER::Commit(DWORD& error, std::wstring* clash) {
   error = 0;
   std::vector<std::wstring> names;
-  std::wstring lastName;
   if (!ForEachEntry(path, [&](const std::wstring& entry, DWORD) {
-        if (CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, entry.c_str(), -1, last.c_str(), -1) == CSTR_EQUAL)
-          lastName = entry;
-        else names.push_back(entry);
+        names.push_back(entry);
         return true;
       })) {
     error = GetLastError();
     return false;
   }
+  const auto inTarget = [&](const std::wstring& name) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((target + name).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    FindClose(h);
+    return true;
+  };
   for (const std::wstring& name : names) {
-    if (GetFileAttributesW((target + name).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (inTarget(name)) {
       error = ERROR_ALREADY_EXISTS;
       if (clash) *clash = name;
       return false;
     }
   }
-  if (!lastName.empty()) names.push_back(lastName);
-  for (const std::wstring& entry : names)
-    if (!MoveEntry(path + L"\\" + entry, target + entry, error)) return false;
+  // Without MOVEFILE_REPLACE_EXISTING a rename fails on a name that exists,
+  // so a name that appears between the look above and the move is no loss.
+  std::vector<std::wstring> moved;
+  for (const std::wstring& name : names) {
+    if (MoveFileExW((path + L"\\" + name).c_str(), (target + name).c_str(), 0)) {
+      moved.push_back(name);
+      continue;
+    }
+    error = GetLastError();
+    if ((error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) && clash) *clash = name;
+    if (error == ERROR_FILE_EXISTS) error = ERROR_ALREADY_EXISTS;
+    for (const std::wstring& back : moved) MoveFileExW((target + back).c_str(), (path + L"\\" + back).c_str(), 0);
+    return false;
+  }
   return true;
 }

@@ -26,14 +26,14 @@ class cSTAGINGFOLDER {
   bool Create(DWORD& error);
   // The staging folder's full path.
   const std::wstring& Path() const { return path; }
-  // Moves every entry of the staging folder into the target, the one named
-  // last (any case) after all others, merging into a folder of that name
-  // that exists there. Any other entry whose name the target already holds
-  // would replace or change what is not ours: then nothing is moved, and
-  // false with ERROR_ALREADY_EXISTS and the name in clash. Otherwise false
-  // with the Windows error code of the first move that failed; what moved
-  // before it stays moved.
-  bool Commit(const std::wstring& last, DWORD& error, std::wstring* clash = nullptr);
+  // Moves every entry of the staging folder into the target, each as one
+  // rename that replaces nothing and merges into nothing: what is in the
+  // target under one of the names (a folder, a file, a link a user made
+  // there while the work was assembled) is never changed. Then nothing stays
+  // moved, and false with ERROR_ALREADY_EXISTS and the name in clash.
+  // Otherwise false with the Windows error code of the first move that
+  // failed, what moved before it moved back.
+  bool Commit(DWORD& error, std::wstring* clash = nullptr);
 
  private:
   void Release();

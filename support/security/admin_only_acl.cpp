@@ -3,8 +3,10 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <map>
 #include <vector>
 
+#include "platform/system_calls.h"
 #include "support/process/run_exe.h"
 #include "support/diagnostics/system_texts.h"
 #include "text/text_convert.h"
@@ -45,8 +47,9 @@ std::vector<BYTE> CurrentUserSid() {
 }
 
 // Who may own and change what the administrators run: SYSTEM, the
-// administrators, TrustedInstaller (Windows' own files), and the current user
-// when it is an administrator (a folder it made is owned by it).
+// administrators (the group, and each account that is a member: on XP a
+// folder an administrator made is owned by that account), TrustedInstaller
+// (Windows' own files), and the current user when it is an administrator.
 class cTRUSTED {
  public:
   cTRUSTED() {
@@ -57,7 +60,15 @@ class cTRUSTED {
     if (system.value && EqualSid(sid, system.value)) return true;
     if (admins.value && EqualSid(sid, admins.value)) return true;
     if (installer.value && EqualSid(sid, installer.value)) return true;
-    return !user.empty() && EqualSid(sid, const_cast<BYTE*>(user.data()));
+    if (!user.empty() && EqualSid(sid, const_cast<BYTE*>(user.data()))) return true;
+    // Asked once per account: a tree holds the same few many times over.
+    const BYTE* bytes = static_cast<const BYTE*>(sid);
+    std::vector<BYTE> key(bytes, bytes + GetLengthSid(sid));
+    const auto known = administrators.find(key);
+    if (known != administrators.end()) return known->second;
+    const bool admin = SysCalls().isAdministratorAccount && SysCalls().isAdministratorAccount(sid);
+    administrators.emplace(std::move(key), admin);
+    return admin;
   }
 
  private:
@@ -65,6 +76,7 @@ class cTRUSTED {
   cSTRINGSID admins{L"S-1-5-32-544"};
   cSTRINGSID installer{L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
   std::vector<BYTE> user;
+  mutable std::map<std::vector<BYTE>, bool> administrators;
 };
 
 // "DOMAIN\name" of an account, its bare name, or the SID's text when it has none.
@@ -115,8 +127,7 @@ bool FindOthers(HANDLE h, const AnsiString& name, bool folder, const cTRUSTED& t
   PSID owner = nullptr;
   PACL dacl = nullptr;
   cLOCALMEMORY<PSECURITY_DESCRIPTOR> descriptor;
-  const DWORD code = GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                                     nullptr, &dacl, nullptr, &descriptor.value);
+  const DWORD code = SysCalls().fileSecurity(h, &owner, &dacl, &descriptor.value);
   if (code != ERROR_SUCCESS) {
     problem = name + " cannot be checked: " + SystemErrorText(static_cast<int>(code));
     return false;
@@ -149,39 +160,104 @@ HANDLE OpenForSecurity(const std::wstring& path, DWORD flags) {
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
 }
 
-}  // namespace
+// "C:\" of "C:\php8"; "" when Windows cannot tell.
+std::wstring VolumeRoot(const std::wstring& path) {
+  wchar_t root[MAX_PATH + 1] = {0};
+  if (!GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1)) return L"";
+  return root;
+}
 
-bool OnlyAdministratorsCanChange(const std::wstring& path, AnsiString& problem) {
-  problem.clear();
+AnsiString LinkProblem(const AnsiString& name) { return name + " is a link (junction, symbolic link or mount point)"; }
+
+// One entry, its attributes known (from its folder's listing, or read here),
+// checked by a handle opened on the entry itself.
+eADMINONLY EntryState(const std::wstring& path, DWORD listed, const cTRUSTED& trusted, AnsiString& problem) {
   const AnsiString name = WideToAnsi(path);
-  const cTRUSTED trusted;
-  std::vector<AnsiString> others;
-  // The entry itself, not followed: whoever can change a link (a junction a
-  // user made in C:\, say) can point it elsewhere after the check. Its
-  // target is checked as well.
+  // Whoever can change a link (a junction a user made in C:\, say) can
+  // point it elsewhere after any check of what it leads to. (Wine shows a
+  // Unix link to a folder so in a listing, not through a handle.)
+  if (listed != INVALID_FILE_ATTRIBUTES && (listed & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    problem = LinkProblem(name);
+    return eADMINONLY::kLink;
+  }
   HANDLE entry = OpenForSecurity(path, FILE_FLAG_OPEN_REPARSE_POINT);
   cAUTOHANDLE entryOwner(&entry);
   BY_HANDLE_FILE_INFORMATION info = {};
   if (entry == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(entry, &info)) {
     problem = name + " cannot be checked: " + SystemErrorText(static_cast<int>(GetLastError()));
     if (entry == INVALID_HANDLE_VALUE) entry = nullptr;
-    return false;
+    return eADMINONLY::kUnreadable;
   }
-  const bool folder = info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-  if (!FindOthers(entry, name, folder, trusted, others, problem)) return false;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    HANDLE target = OpenForSecurity(path, 0);
-    cAUTOHANDLE targetOwner(&target);
-    if (target == INVALID_HANDLE_VALUE) {
-      target = nullptr;
-      problem = name + " cannot be checked: " + SystemErrorText(static_cast<int>(GetLastError()));
-      return false;
-    }
-    if (!FindOthers(target, name, folder, trusted, others, problem)) return false;
+    problem = LinkProblem(name);
+    return eADMINONLY::kLink;
   }
-  if (others.empty()) return true;
+  std::vector<AnsiString> others;
+  if (!FindOthers(entry, name, info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, trusted, others, problem))
+    return eADMINONLY::kUnreadable;
+  if (others.empty()) return eADMINONLY::kYes;
   problem = name + " can be changed by users who are not administrators (";
   for (size_t i = 0; i < others.size(); ++i) problem += (i ? "; " : "") + others[i];
   problem += ")";
-  return false;
+  return eADMINONLY::kChangeable;
+}
+
+// A volume without access lists (FAT32, exFAT) lets everyone change
+// everything on it, and no list can be set there to stop them.
+bool KeepsNoPermissions(const std::wstring& path, AnsiString& problem) {
+  const std::wstring root = VolumeRoot(path);
+  DWORD flags = 0;
+  std::wstring fileSystem;
+  if (root.empty() || !SysCalls().volumeInformation(root, flags, fileSystem) || (flags & FILE_PERSISTENT_ACLS))
+    return false;
+  problem = WideToAnsi(root) + " keeps no permissions (" + WideToAnsi(fileSystem.empty() ? L"?" : fileSystem) + ")";
+  return true;
+}
+
+// Folders before what they hold; stops at the first entry that is not kYes.
+// Links are never entered; depth bounds what a path's length still allows.
+eADMINONLY TreeState(const std::wstring& folder, const cTRUSTED& trusted, int depth, AnsiString& problem) {
+  if (depth > 256) {
+    problem = WideToAnsi(folder) + " cannot be checked: it lies more than 256 folders deep";
+    return eADMINONLY::kUnreadable;
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return eADMINONLY::kYes;
+    problem = WideToAnsi(folder) + " cannot be checked: " + SystemErrorText(static_cast<int>(GetLastError()));
+    return eADMINONLY::kUnreadable;
+  }
+  const cFINDHANDLE owner(h);
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = folder + L"\\" + name;
+    eADMINONLY state = EntryState(path, found.dwFileAttributes, trusted, problem);
+    if (state == eADMINONLY::kYes && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+      state = TreeState(path, trusted, depth + 1, problem);
+    if (state != eADMINONLY::kYes) return state;
+  } while (FindNextFileW(h, &found));
+  return eADMINONLY::kYes;
+}
+
+}  // namespace
+
+eADMINONLY AdminOnlyState(const std::wstring& path, AnsiString& problem) {
+  problem.clear();
+  if (KeepsNoPermissions(path, problem)) return eADMINONLY::kNoPermissions;
+  const cTRUSTED trusted;
+  return EntryState(path, GetFileAttributesW(path.c_str()), trusted, problem);
+}
+
+eADMINONLY AdminOnlyTreeState(const std::wstring& folder, AnsiString& problem) {
+  problem.clear();
+  if (KeepsNoPermissions(folder, problem)) return eADMINONLY::kNoPermissions;
+  const cTRUSTED trusted;
+  const eADMINONLY state = EntryState(folder, GetFileAttributesW(folder.c_str()), trusted, problem);
+  return state == eADMINONLY::kYes ? TreeState(folder, trusted, 0, problem) : state;
+}
+
+bool OnlyAdministratorsCanChange(const std::wstring& path, AnsiString& problem) {
+  return AdminOnlyState(path, problem) == eADMINONLY::kYes;
 }

@@ -35,11 +35,29 @@ class cSDDLDESCRIPTOR {
   SECURITY_ATTRIBUTES attributes{};
 };
 
-// True when only SYSTEM, the administrators, TrustedInstaller and (when it is
-// an administrator) the current user can change the file or folder: its owner
-// is one of them and no entry allows anyone else to write, append, change
-// attributes, delete, delete children, change the access list or take it
-// over. Otherwise false, with problem
-// "<path> can be changed by users who are not administrators (<who>: <rights>)".
-// A path that cannot be read gives false with why.
+// What a file or folder is to an administrator's process that would run
+// what is in it.
+enum class eADMINONLY {
+  kYes,            // only the trusted can change it
+  kChangeable,     // someone else can: its owner is not trusted, or an entry lets another change it
+  kNoPermissions,  // its volume keeps no access lists (FAT32): nothing can protect it
+  kLink,           // it is a link (junction, symbolic link, mount point): what it leads to can change
+  kUnreadable,     // it cannot be opened, or its security cannot be read
+};
+
+// Whether only SYSTEM, the administrators (the group, or an account that is
+// a member of it), TrustedInstaller and (when it is an administrator) the
+// current user can change the file or folder: its owner is one of them and
+// no entry allows anyone else to write, append, change attributes, delete,
+// delete children, change the access list or take it over. The entry itself
+// is checked, never what a link leads to. problem says why when not kYes:
+//   kChangeable:    "<path> can be changed by users who are not administrators (<who>: <rights>; ...)"
+//   kNoPermissions: "<drive root> keeps no permissions (<file system>)"
+//   kLink:          "<path> is a link (junction, symbolic link or mount point)"
+//   kUnreadable:    "<path> cannot be checked: <why>"
+eADMINONLY AdminOnlyState(const std::wstring& path, AnsiString& problem);
+// The same for a folder and everything in it, no link followed: the first
+// entry that is not kYes gives the state and the problem.
+eADMINONLY AdminOnlyTreeState(const std::wstring& folder, AnsiString& problem);
+// AdminOnlyState(...) == kYes.
 bool OnlyAdministratorsCanChange(const std::wstring& path, AnsiString& problem);

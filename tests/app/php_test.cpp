@@ -41,6 +41,13 @@ struct Php {
     form.InstallPhp8();
     return boxes.texts();
   }
+  // A runtime in PhpFolder: the php double as the php.exe the check runs.
+  void makeRuntime() {
+    ASSERT_TRUE(CreateDirectoryW(AnsiToWide(form.PhpFolder).c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\php.exe").c_str(), AnsiToWide(form.PhpFolder + "\\php.exe").c_str(),
+                          FALSE));
+    form.PhpCheckCommand = {form.PhpFolder + "\\php.exe", {"-v"}};
+  }
   std::vector<AnsiString> check() {
     MessageBoxRecorder boxes;
     form.CheckPhp8();
@@ -354,20 +361,25 @@ TEST(PhpSteps, ARuntimeThatUsersCanChangeIsNotRun) {
   const AnsiString fileRights = "Everyone: write, append, attributes, delete";
   const struct {
     const char* name;
-    bool everyoneFolder, everyoneProgram;
+    bool everyoneFolder, everyoneProgram, link;
     AnsiString problem;  // after the checked path; "" when the runtime is used
   } cases[] = {
-      {"made by an administrator", false, false, ""},
-      {"a folder every user may change", true, false,
+      {"made by an administrator", false, false, false, ""},
+      {"a folder every user may change", true, false, false,
        " can be changed by users who are not administrators (" + folderRights + ")"},
-      {"a php.exe every user may change", false, true,
+      {"a php.exe every user may change", false, true, false,
        "\\php.exe can be changed by users who are not administrators (" + fileRights + ")"},
+      // What a link leads to can change after any check of it.
+      {"a link a user made at the runtime's name", false, false, true,
+       " is a link (junction, symbolic link or mount point)"},
   };
   for (const auto& c : cases) {
     Php p;
     const AnsiString folder = p.form.PhpFolder;
-    ASSERT_TRUE(CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr)) << c.name;
-    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\php.exe").c_str(), AnsiToWide(folder + "\\php.exe").c_str(), FALSE));
+    const AnsiString made = c.link ? p.m.root / "elsewhere" : folder;
+    ASSERT_TRUE(CreateDirectoryW(AnsiToWide(made).c_str(), nullptr)) << c.name;
+    ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\php.exe").c_str(), AnsiToWide(made + "\\php.exe").c_str(), FALSE));
+    if (c.link && !MakeUnixLink(made, folder)) continue;  // links are Wine's Unix links
     p.form.PhpCheckCommand = {folder + "\\php.exe", {"-v"}};
     ASSERT_TRUE(!c.everyoneFolder || LetEveryoneChange(folder)) << c.name;
     ASSERT_TRUE(!c.everyoneProgram || LetEveryoneChange(folder + "\\php.exe")) << c.name;
@@ -385,7 +397,38 @@ TEST(PhpSteps, ARuntimeThatUsersCanChangeIsNotRun) {
       EXPECT_EQ(checked, std::vector<AnsiString>{"TForm2::CheckPhp8: " + problem}) << c.name;
       EXPECT_FALSE(PathExists(ran)) << c.name;
     }
+    if (c.link) RemoveUnixLink(folder);
   }
+}
+
+// A drive without permissions (FAT32) cannot keep any runtime the
+// administrators' alone: it is named, and nothing is run from it.
+TEST(PhpSteps, ARuntimeOnADriveWithoutPermissionsIsNotRun) {
+  Php p;
+  p.makeRuntime();
+  cSYSCALLSOVERRIDE o;
+  o.calls.volumeInformation = [](const std::wstring&, DWORD& flags, std::wstring& name) {
+    flags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
+    name = L"FAT32";
+    return true;
+  };
+  const AnsiString problem =
+      "C:\\ keeps no permissions (FAT32): the PHP runtime cannot be protected; convert the drive to NTFS; php.exe "
+      "was not run";
+  EXPECT_EQ(p.install(""), std::vector<AnsiString>{"TForm2::InstallPhp8: " + problem});
+  EXPECT_EQ(p.check(), std::vector<AnsiString>{"TForm2::CheckPhp8: " + problem});
+}
+
+// PHP reads a php.ini from the folder it starts in: the check starts it in
+// the runtime's own folder, never in the tool's current one.
+TEST(CheckPhp8, RunsInTheRuntimesOwnFolder) {
+  Php p;
+  p.makeRuntime();
+  SetEnvironmentVariableA("RONDEX_FAKE_PHP", "cwd");
+  const std::vector<AnsiString> shown = p.check();
+  SetEnvironmentVariableA("RONDEX_FAKE_PHP", nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], AnsiString("PHP seems to be ok:\r\n\r\n") + p.form.PhpFolder + "\n");
 }
 
 TEST(InstallPhp8, ACheckReadsTheWholeArchiveAndWritesNothing) {

@@ -84,6 +84,61 @@ bool LetEveryoneChange(const AnsiString& path) {
          ERROR_SUCCESS;
 }
 
+std::string UnixPath(const AnsiString& path) {
+  using ToUnix = char* (*)(const wchar_t*);
+  const auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!toUnix) return "";
+  char* unix = toUnix(AnsiToWide(path).c_str());
+  if (!unix) return "";
+  std::string text = unix;
+  HeapFree(GetProcessHeap(), 0, unix);
+  return text;
+}
+
+namespace {
+
+// Runs a program of the build machine through Wine, which starts it detached:
+// its end shows only in what it did, which done() tells (polled for 5 s).
+bool RunUnix(std::string command, const std::function<bool()>& done) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  if (process.hThread) CloseHandle(process.hThread);
+  if (process.hProcess) CloseHandle(process.hProcess);
+  for (int i = 0; i < 200; ++i) {
+    if (done()) return true;
+    Sleep(25);
+  }
+  return false;
+}
+
+bool Listed(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return true;
+}
+
+}  // namespace
+
+bool MakeUnixLink(const AnsiString& target, const AnsiString& link) {
+  const std::string from = UnixPath(target), to = UnixPath(link);
+  if (from.empty() || to.empty()) return false;
+  const std::wstring wide = AnsiToWide(link);
+  return RunUnix("Z:\\bin\\ln -sfn \"" + from + "\" \"" + to + "\"", [&] { return Listed(wide); });
+}
+
+bool RemoveUnixLink(const AnsiString& link) {
+  const std::string path = UnixPath(link);
+  if (path.empty()) return false;
+  const std::wstring wide = AnsiToWide(link);
+  return RunUnix("Z:\\bin\\rm -f \"" + path + "\"", [&] { return !Listed(wide); });
+}
+
 bool EveryoneMayWrite(const AnsiString& path) {
   struct LocalFreer {
     void operator()(void* p) const { LocalFree(p); }
@@ -140,7 +195,10 @@ void RemoveTree(const std::wstring& path) {
       std::wstring name = f.cFileName;
       if (name == L"." || name == L"..") continue;
       std::wstring full = path + L"\\" + name;
-      if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (f.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link goes, never what it leads to.
+        if (!RemoveDirectoryW(full.c_str()) && !DeleteFileW(full.c_str())) RemoveUnixLink(WideToAnsi(full));
+      } else if (f.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         RemoveTree(full);
       } else {
         SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -37,6 +37,16 @@ bool LetEveryoneChange(const AnsiString& path);
 // Wine, which keeps no access lists for files, that is what a list granting
 // Everyone more than reading leaves behind (the folder's mode turns 777).
 bool EveryoneMayWrite(const AnsiString& path);
+// Makes link a Unix symbolic link to target (both Windows paths of this
+// prefix), as a user's junction or symbolic link stands under Wine: Wine
+// follows it, and lists a link to a folder with FILE_ATTRIBUTE_REPARSE_POINT.
+// Runs the build machine's ln through Wine; false when the link did not appear.
+bool MakeUnixLink(const AnsiString& target, const AnsiString& link);
+// Removes such a link (Wine itself cannot remove a link to a folder), never
+// what it leads to; false when it is still there.
+bool RemoveUnixLink(const AnsiString& link);
+// The Unix path of a Windows path of this prefix; "" outside Wine.
+std::string UnixPath(const AnsiString& path);
 // The access list of a file or folder as SDDL text ("D:..."), or "" when it cannot be read.
 std::string DaclText(const AnsiString& path);
 

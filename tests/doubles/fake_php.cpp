@@ -7,6 +7,7 @@
 //   dead     ends at once with 0xC0000135 and prints nothing, as when a DLL it needs is missing
 //   silent   ends with 0 and prints nothing
 //   args     prints each argument the C runtime read, one per line between < and >
+//   cwd      prints the folder it was started in, then ends with 0
 // After sleeping it creates the file RONDEX_FAKE_PHP_DONE names, when set, to
 // show that it ran to its end.
 // When RONDEX_FAKE_PHP_RAN names a file, it creates that file first thing,
@@ -48,6 +49,11 @@ int main(int argc, char** argv) {
     return 0;
   } else if (m == "args") {
     for (int i = 1; i < argc; ++i) std::printf("<%s>\n", argv[i]);
+    return 0;
+  } else if (m == "cwd") {
+    char folder[MAX_PATH + 1] = {0};
+    GetCurrentDirectoryA(MAX_PATH + 1, folder);
+    std::printf("%s\n", folder);
     return 0;
   } else if (m == "flood") {
     const std::string line(63, 'x');

@@ -53,7 +53,7 @@ TEST(StagingFolder, EachRunHasItsOwnAndOnlyFoldersOfDeadRunsAreCleared) {
     EXPECT_NE(first.Path(), second.Path());
     EXPECT_EQ(ReadFileBytes(WideToAnsi(first.Path() + L"\\php.exe")), "first");
     for (const Case& c : cases) EXPECT_EQ(PathExists(WideToAnsi(c.folder)), !c.removed) << c.name;
-    ASSERT_TRUE(first.Commit(L"php.exe", error)) << error;
+    ASSERT_TRUE(first.Commit(error)) << error;
     EXPECT_EQ(ReadFileBytes(dir / "php.exe"), "first");
   }
   for (HANDLE h : handles) CloseHandle(h);
@@ -93,9 +93,62 @@ TEST(StagingFolder, OnlyAdministratorsCanChangeItAndWhatIsUnpackedIntoIt) {
   EXPECT_EQ(list.find(";;;AU)"), std::string::npos) << list;
   ASSERT_TRUE(CreateDirectoryW((staging.Path() + L"\\php8").c_str(), nullptr));
   WriteFileBytes(WideToAnsi(staging.Path() + L"\\php8\\php.exe"), "MZ");
-  ASSERT_TRUE(staging.Commit(L"php8", error)) << error;
+  ASSERT_TRUE(staging.Commit(error)) << error;
   for (const AnsiString& path : {dir / "php8", dir / "php8\\php.exe"}) {
     AnsiString problem;
     EXPECT_TRUE(OnlyAdministratorsCanChange(AnsiToWide(path), problem)) << problem;
+  }
+}
+
+// What appears in the target while the work is assembled (a user may make
+// folders, files and junctions in C:\) is never replaced, merged into or
+// followed: nothing is moved, and the name is said.
+TEST(StagingFolder, ANameThatAppearedInTheTargetIsLeftAsItIsAndNothingIsMoved) {
+  struct Case {
+    const char* name;
+    const char* appeared;  // in the target, before the commit
+    bool link;             // a link to the victim folder, else a folder of its own with one file
+  };
+  const Case cases[] = {
+      {"the runtime's folder, as a folder", "php8", false},
+      {"the runtime's folder, as a link to another folder", "php8", true},
+      {"a name the archive adds beside the runtime", "extras", false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const AnsiString target = dir / "c", victim = dir / "victim";
+    for (const AnsiString& folder : {target, victim}) ASSERT_TRUE(CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr));
+    WriteFileBytes(victim + "\\own.txt", "the victim's");
+    DWORD error = 0;
+    cSTAGINGFOLDER staging(AnsiToWide(target), kName);
+    ASSERT_TRUE(staging.Create(error)) << error;
+    const AnsiString staged = WideToAnsi(staging.Path());
+    for (const AnsiString& folder : {staged + "\\php8", staged + "\\extras"})
+      ASSERT_TRUE(CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr));
+    WriteFileBytes(staged + "\\php8\\php.exe", "MZ");
+    WriteFileBytes(staged + "\\php8\\own.txt", "the archive's");
+    WriteFileBytes(staged + "\\extras\\readme.txt", "extras");
+    const AnsiString there = target + "\\" + c.appeared;
+    if (c.link) {
+      if (UnixPath(victim).empty()) continue;
+      ASSERT_TRUE(MakeUnixLink(victim, there)) << c.name;
+    } else {
+      ASSERT_TRUE(CreateDirectoryW(AnsiToWide(there).c_str(), nullptr)) << c.name;
+      WriteFileBytes(there + "\\own.txt", "the victim's");
+    }
+    std::wstring clash;
+    EXPECT_FALSE(staging.Commit(error, &clash)) << c.name;
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << c.name;
+    EXPECT_EQ(WideToAnsi(clash), c.appeared) << c.name;
+    const AnsiString untouched = c.link ? victim : there;
+    EXPECT_EQ(ListFiles(untouched), std::vector<AnsiString>{"own.txt"}) << c.name;
+    EXPECT_EQ(ReadFileBytes(untouched + "\\own.txt"), "the victim's") << c.name;
+    // Nothing of the work went in, not even the names that were free.
+    for (const char* name : {"php8", "extras"}) {
+      if (std::string(name) == c.appeared) continue;
+      EXPECT_FALSE(PathExists(target + "\\" + name)) << c.name << ": " << name;
+    }
+    EXPECT_TRUE(PathExists(staged + "\\php8\\php.exe")) << c.name;
+    if (c.link) RemoveUnixLink(there);
   }
 }
