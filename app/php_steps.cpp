@@ -87,7 +87,12 @@ bool TForm2::InstallPhp8() {
   const std::wstring folderName = AnsiToWide(PhpFolder.substr(PhpFolder.find_last_of("\\/") + 1));
   cSTAGINGFOLDER staging(AnsiToWide(PhpBase), L"~" + folderName + L".rondex-unpack");
   DWORD error = 0;
-  if (result == ZR_OK) result = staging.Create(error) ? zip.SetBaseFolder(staging.Path()) : ZR_NOFILE;
+  AnsiString stagingProblem;
+  if (result == ZR_OK) result = staging.Create(error, &stagingProblem) ? zip.SetBaseFolder(staging.Path()) : ZR_NOFILE;
+  if (!stagingProblem.empty()) {
+    ShowComposed(context, stagingProblem + "; nothing was unpacked");
+    return false;
+  }
   if (result != ZR_OK) {
     ShowComposed(context, "ZIP error: " + ZipResultText(result));
     return false;

@@ -48,6 +48,18 @@ struct Php {
                           FALSE));
     form.PhpCheckCommand = {form.PhpFolder + "\\php.exe", {"-v"}};
   }
+  // Whether the unpacking left anything of its staging: the container the
+  // tool keeps for it beside the runtime stays, empty.
+  bool stagingLeft() const {
+    WIN32_FIND_DATAW found;
+    const HANDLE h = FindFirstFileW(AnsiToWide(base + "\\~php8.rondex-unpack\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool any = false;
+    do any = any || (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0);
+    while (FindNextFileW(h, &found));
+    FindClose(h);
+    return any;
+  }
   std::vector<AnsiString> check() {
     MessageBoxRecorder boxes;
     form.CheckPhp8();
@@ -146,10 +158,10 @@ TEST(InstallPhp8, AFailedUnpackLeavesNoPhpFolderAndTheNextPressInstalls) {
     EXPECT_EQ(p.install(archive), expected);
     EXPECT_FALSE(PathExists(p.base + "\\php8")) << failure;
     EXPECT_EQ(ListFiles(p.base), std::vector<AnsiString>{}) << failure;
-    EXPECT_FALSE(PathExists(p.base + "\\~php8.rondex-unpack")) << failure;
+    EXPECT_FALSE(p.stagingLeft()) << failure;
   }
-  // The next press finds no C:\php8 and installs from a good archive, replacing a leftover staging folder.
-  const AnsiString leftover = p.base + "\\~php8.rondex-unpack\\php8";
+  // The next press finds no C:\php8 and installs from a good archive, clearing what a dead run left.
+  const AnsiString leftover = p.base + "\\~php8.rondex-unpack\\1a2b-1\\php8";
   ASSERT_TRUE(ForceDirectories(leftover));
   WriteFileBytes(leftover + "\\stale.dll", "stale");
   const AnsiString ok = p.m.root / "php8x64.zip";
@@ -158,7 +170,7 @@ TEST(InstallPhp8, AFailedUnpackLeavesNoPhpFolderAndTheNextPressInstalls) {
   EXPECT_EQ(ReadFileBytes(p.base + "\\php8\\ext\\php_curl.dll"), good);
   EXPECT_EQ(ReadFileBytes(p.base + "\\readme-php.txt"), "r");
   EXPECT_FALSE(PathExists(p.base + "\\php8\\stale.dll"));
-  EXPECT_FALSE(PathExists(p.base + "\\~php8.rondex-unpack"));
+  EXPECT_FALSE(p.stagingLeft());
 }
 
 TEST(InstallPhp8, UnpacksOnlyTheArchiveItsChecksumVouchesFor) {
@@ -172,13 +184,6 @@ TEST(InstallPhp8, UnpacksOnlyTheArchiveItsChecksumVouchesFor) {
   const std::string wrong = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
   const AnsiString finished = "PHP8 installation job finished!";
   const AnsiString refused = "TForm2::InstallPhp8: ";
-  const auto stagingLeft = [&] {
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(AnsiToWide(p.base + "\\~php8*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
-    FindClose(search);
-    return true;
-  };
   struct Case {
     const char* name;
     const char* file;  // the checksum file beside the archive; null for none
@@ -222,7 +227,7 @@ TEST(InstallPhp8, UnpacksOnlyTheArchiveItsChecksumVouchesFor) {
     const bool installs = c.shown == finished;
     EXPECT_EQ(PathExists(p.base + "\\php8\\php.exe"), installs) << c.name;
     EXPECT_EQ(PathExists(p.base + "\\php8"), installs) << c.name;
-    EXPECT_FALSE(stagingLeft()) << c.name;
+    EXPECT_FALSE(p.stagingLeft()) << c.name;
     // The unattended report notes an archive nobody vouched for.
     EXPECT_EQ(p.form.PhpUnpackedUnchecked, c.file == nullptr) << c.name;
     RemoveTree(AnsiToWide(p.base + "\\php8"));
@@ -333,10 +338,7 @@ TEST(InstallPhp8, OnlyAWholeArchiveThatChangesNothingOutsideItsFolderIsInstalled
     EXPECT_EQ(p.install(archive), expected) << c.name;
     EXPECT_EQ(ListFiles(p.base), std::vector<AnsiString>{}) << c.name;
     EXPECT_FALSE(PathExists(p.base + "\\php8")) << c.name;
-    WIN32_FIND_DATAW staging;
-    HANDLE found = FindFirstFileW(AnsiToWide(p.base + "\\~php8*").c_str(), &staging);
-    EXPECT_EQ(found, INVALID_HANDLE_VALUE) << c.name << ": a staging folder is left";
-    if (found != INVALID_HANDLE_VALUE) FindClose(found);
+    EXPECT_FALSE(p.stagingLeft()) << c.name << ": a staging folder is left";
     EXPECT_EQ(ReadFileBytes(p.base + "\\Corvanel\\marvolen.xml"), parameterFile) << c.name;
     EXPECT_FALSE(PathExists(p.base + "\\windows\\system32")) << c.name;
   }
@@ -479,4 +481,24 @@ TEST(InstallPhp8, ACheckReadsTheWholeArchiveAndWritesNothing) {
   ASSERT_EQ(installed.install(archive), std::vector<AnsiString>{"PHP8 installation job finished!"});
   installed.form.CheckOnly = true;
   EXPECT_EQ(installed.install(archive), std::vector<AnsiString>{installed.form.PhpFolder + " exists: nothing to do"});
+}
+
+// A user who made a link where the unpacking's staging folder goes (every
+// user may make links in C:\) gets nothing written there, and the step says so.
+TEST(InstallPhp8, AStagingFolderAUserPreparedIsNotUsed) {
+  Php p;
+  const AnsiString victim = p.m.root / "victim";
+  ASSERT_TRUE(CreateDirectoryW(AnsiToWide(victim).c_str(), nullptr));
+  WriteFileBytes(victim + "\\own.txt", "the victim's");
+  const AnsiString container = p.base + "\\~php8.rondex-unpack";
+  if (!MakeUnixLink(victim, container)) GTEST_SKIP() << "links are made as Wine's Unix links";
+  const AnsiString archive = p.m.root / "php8x64.zip";
+  ASSERT_TRUE(BuildZip(archive, {{"php8/php.exe", "MZ fake"}}));
+  EXPECT_EQ(p.install(archive),
+            std::vector<AnsiString>{"TForm2::InstallPhp8: " + container +
+                                    " is a link (junction, symbolic link or mount point): it is not used; nothing was "
+                                    "unpacked"});
+  EXPECT_EQ(ListFiles(victim), std::vector<AnsiString>{"own.txt"});
+  EXPECT_FALSE(PathExists(p.base + "\\php8"));
+  RemoveUnixLink(container);
 }

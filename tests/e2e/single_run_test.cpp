@@ -44,15 +44,22 @@ struct NoPhp {
     RemoveTree(L"C:\\php8");
     for (const AnsiString& leftover : StagingFolders()) RemoveTree(AnsiToWide("C:\\" + leftover));
   }
-  // The unpacking's staging folders in C:\.
+  // What the unpacking stages in C:\: each run's folder in the container
+  // the tool keeps there (which stays, empty), and anything beside it.
   static std::vector<AnsiString> StagingFolders() {
     std::vector<AnsiString> found;
-    WIN32_FIND_DATAW entry;
-    HANDLE h = FindFirstFileW(L"C:\\~php8*", &entry);
-    if (h == INVALID_HANDLE_VALUE) return found;
-    do found.push_back(WideToAnsi(entry.cFileName));
-    while (FindNextFileW(h, &entry));
-    FindClose(h);
+    const auto list = [&](const wchar_t* pattern, const AnsiString& under) {
+      WIN32_FIND_DATAW entry;
+      HANDLE h = FindFirstFileW(pattern, &entry);
+      if (h == INVALID_HANDLE_VALUE) return;
+      do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L".." && name != L"~php8.rondex-unpack") found.push_back(under + WideToAnsi(name));
+      } while (FindNextFileW(h, &entry));
+      FindClose(h);
+    };
+    list(L"C:\\~php8*", "");
+    list(L"C:\\~php8.rondex-unpack\\*", "~php8.rondex-unpack\\");
     return found;
   }
 };

@@ -25,24 +25,29 @@ HANDLE HoldFolder(const std::wstring& folder) {
 TEST(StagingFolder, EachRunHasItsOwnAndOnlyFoldersOfDeadRunsAreCleared) {
   TempDir dir;
   const std::wstring target = AnsiToWide(dir.path());
+  const std::wstring container = target + L"\\" + kName;
   std::vector<HANDLE> handles;
   struct Case {
     const char* name;
-    std::wstring folder;                            // beside the new run's staging folder
+    std::wstring entry;                             // in the container, beside the new run's folder
     std::function<void(const std::wstring&)> hold;  // a living run holds it, or none
     bool removed;
   };
   const auto held = [&](const std::wstring& folder) { handles.push_back(HoldFolder(folder)); };
+  ASSERT_TRUE(CreateDirectoryW(container.c_str(), nullptr));
   const Case cases[] = {
-      {"a dead run's, of the fixed name of old", target + L"\\" + kName, nullptr, true},
-      {"a dead run's, with its run's suffix", target + L"\\" + kName + L".1a2b-1", nullptr, true},
-      {"a living run's, held open", target + L"\\" + kName + L".3c4d-1", held, false},
+      {"a dead run's", container + L"\\1a2b-1", nullptr, true},
+      {"a living run's, held open", container + L"\\3c4d-1", held, false},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(CreateDirectoryW(c.folder.c_str(), nullptr)) << c.name;
-    WriteFileBytes(WideToAnsi(c.folder + L"\\php.exe"), "half");
-    if (c.hold) c.hold(c.folder);
+    ASSERT_TRUE(CreateDirectoryW(c.entry.c_str(), nullptr)) << c.name;
+    WriteFileBytes(WideToAnsi(c.entry + L"\\php.exe"), "half");
+    SetFileAttributesW((c.entry + L"\\php.exe").c_str(), FILE_ATTRIBUTE_READONLY);
+    if (c.hold) c.hold(c.entry);
   }
+  // What an older version left beside the container is not its to clear.
+  const AnsiString older = WideToAnsi(target + L"\\" + kName + L".5e6f-1");
+  ASSERT_TRUE(CreateDirectoryW(AnsiToWide(older).c_str(), nullptr));
   DWORD error = 0;
   {
     cSTAGINGFOLDER first(target, kName), second(target, kName);
@@ -52,22 +57,86 @@ TEST(StagingFolder, EachRunHasItsOwnAndOnlyFoldersOfDeadRunsAreCleared) {
     ASSERT_TRUE(second.Create(error)) << error;
     EXPECT_NE(first.Path(), second.Path());
     EXPECT_EQ(ReadFileBytes(WideToAnsi(first.Path() + L"\\php.exe")), "first");
-    for (const Case& c : cases) EXPECT_EQ(PathExists(WideToAnsi(c.folder)), !c.removed) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(PathExists(WideToAnsi(c.entry)), !c.removed) << c.name;
     ASSERT_TRUE(first.Commit(error)) << error;
     EXPECT_EQ(ReadFileBytes(dir / "php.exe"), "first");
   }
   for (HANDLE h : handles) CloseHandle(h);
   // Each run's folder went with it; the living run's stays for that run.
-  for (const Case& c : cases) EXPECT_EQ(PathExists(WideToAnsi(c.folder)), !c.removed) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(PathExists(WideToAnsi(c.entry)), !c.removed) << c.name;
+  EXPECT_TRUE(PathExists(older));
   WIN32_FIND_DATAW found;
-  int staging = 0;
-  HANDLE h = FindFirstFileW((target + L"\\" + kName + L"*").c_str(), &found);
+  int inContainer = 0;
+  HANDLE h = FindFirstFileW((container + L"\\*").c_str(), &found);
   if (h != INVALID_HANDLE_VALUE) {
-    do ++staging;
+    do inContainer += found.cFileName[0] != L'.';
     while (FindNextFileW(h, &found));
     FindClose(h);
   }
-  EXPECT_EQ(staging, 1);
+  EXPECT_EQ(inContainer, 1);
+}
+
+// Every user may make folders and links in C:\: what one made there, named
+// like the staging folder, or in its place, is neither used nor cleared, and
+// nothing a link leads to is removed.
+TEST(StagingFolder, NothingAUserMadeIsUsedOrClearedAndNoLinkIsFollowed) {
+  struct Case {
+    const char* name;
+    std::function<void(const AnsiString& container, const AnsiString& victim)> make;
+    const char* problem;  // after the container's path; "" when the run goes on
+  };
+  const Case cases[] = {
+      {"a user's folder named like an older run's, a link in it",
+       [](const AnsiString& container, const AnsiString& victim) {
+         const AnsiString lookalike = container + ".dead-1";
+         ASSERT_TRUE(CreateDirectoryW(AnsiToWide(lookalike).c_str(), nullptr));
+         ASSERT_TRUE(MakeUnixLink(victim, lookalike + "\\sub"));
+       },
+       ""},
+      {"a link in place of the container",
+       [](const AnsiString& container, const AnsiString& victim) { ASSERT_TRUE(MakeUnixLink(victim, container)); },
+       " is a link (junction, symbolic link or mount point): it is not used"},
+      {"a container a user made, a link in a dead run's folder in it",
+       [](const AnsiString& container, const AnsiString& victim) {
+         ASSERT_TRUE(CreateDirectoryW(AnsiToWide(container).c_str(), nullptr));
+         ASSERT_TRUE(LetEveryoneChange(container));
+         ASSERT_TRUE(CreateDirectoryW(AnsiToWide(container + "\\dead-1").c_str(), nullptr));
+         ASSERT_TRUE(MakeUnixLink(victim, container + "\\dead-1\\sub"));
+       },
+       " can be changed by users who are not administrators ("},
+      {"a link among what a dead run left in the tool's own container",
+       [](const AnsiString& container, const AnsiString& victim) {
+         ASSERT_TRUE(CreateDirectoryW(AnsiToWide(container).c_str(), nullptr));
+         ASSERT_TRUE(CreateDirectoryW(AnsiToWide(container + "\\dead-1").c_str(), nullptr));
+         ASSERT_TRUE(MakeUnixLink(victim, container + "\\dead-1\\sub"));
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const AnsiString target = dir / "c", victim = dir / "victim";
+    for (const AnsiString& folder : {target, victim, victim + "\\deep"})
+      ASSERT_TRUE(CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr));
+    WriteFileBytes(victim + "\\own.txt", "the victim's");
+    WriteFileBytes(victim + "\\deep\\more.txt", "more");
+    if (UnixPath(victim).empty()) GTEST_SKIP() << "links are made as Wine's Unix links";
+    const AnsiString container = target + "\\" + WideToAnsi(kName);
+    c.make(container, victim);
+    DWORD error = 0;
+    AnsiString problem;
+    {
+      cSTAGINGFOLDER staging(AnsiToWide(target), kName);
+      const bool created = staging.Create(error, &problem);
+      EXPECT_EQ(created, !*c.problem) << c.name << ": " << problem;
+      if (*c.problem) {
+        EXPECT_EQ(problem.rfind(container + c.problem, 0), 0u) << c.name << ": " << problem;
+      }
+    }
+    EXPECT_EQ(ListFiles(victim), std::vector<AnsiString>{"own.txt"}) << c.name;
+    EXPECT_EQ(ReadFileBytes(victim + "\\own.txt"), "the victim's") << c.name;
+    EXPECT_EQ(ReadFileBytes(victim + "\\deep\\more.txt"), "more") << c.name;
+    RemoveTree(AnsiToWide(target));
+  }
 }
 
 // The staging folder is made where every user may change what is made below
