@@ -92,6 +92,9 @@ class TForm2 : public TForm {
   // A check run (/check): every step says what it would do, and none changes
   // anything of the machine. Set before a workflow runs.
   bool CheckOnly = false;
+  // A PHP runtime in place that differs from the archive is moved aside and
+  // the archive installed without asking (/php:replace). Set before a workflow runs.
+  bool PhpReplace = false;
   // The backup RESTORE puts back: its number N in marvolen<N>.xml; 0, the newest.
   long BackupNumber = 0;
   // The backup the last RESTORE put back (or would have), as a file name.
@@ -169,6 +172,16 @@ class TForm2 : public TForm {
   // with its current and new value, nothing run or written.
   bool PlanMyData(const AnsiString& store);
   AnsiString OutsideRuntime(const AnsiString& itemName) const;
+  // InstallPhp8 with a runtime in PhpFolder: trusted as it is, trusted once
+  // made the administrators' (said), refused (shown), or to be replaced by
+  // the archive (moved aside; in a check run, would be).
+  enum class eRUNTIMEINPLACE { kTrusted, kSecured, kRefused, kReplace };
+  eRUNTIMEINPLACE TakeRuntimeInPlace();
+  // Moves the runtime aside to PhpFolder.old-<date> (-2, -3, ... when taken);
+  // false, shown, when it cannot.
+  bool MoveRuntimeAside();
+  // The name MoveRuntimeAside would give first.
+  AnsiString AsideName() const;
 
   // Resets messageStream to the context word (and ": "), adds the text and shows it.
   void ShowComposed(const char* context, const AnsiString& text);
@@ -194,6 +207,11 @@ class TForm2 : public TForm {
   std::string stepDiff;
   // In a check run, InstallPhp8 found an archive it would unpack.
   bool phpUnpackPlanned = false;
+  // In a check run, InstallPhp8 would make the runtime in place the
+  // administrators' (it is what the archive unpacks) before it is run.
+  bool phpSecurePlanned = false;
+  // Writes text to the logbook and into the running step's texts, no box.
+  void Note(const AnsiString& text);
   // In a check run, the parameter file as the steps so far would have left it.
   std::optional<std::string> plannedParameters;
 

@@ -1,8 +1,14 @@
 // Unpacking the PHP runtime and checking that the interpreter runs.
+#include <optional>
+
 #include "app/form2.h"
 #include "platform/system_calls.h"
 #include "support/security/admin_only_acl.h"
 #include "support/archive/archive_checksum.h"
+#include "support/archive/folder_compare.h"
+#include "support/diagnostics/logbook.h"
+#include "support/diagnostics/system_texts.h"
+#include "support/security/secure_tree.h"
 #include "support/files/file_utils.h"
 #include "support/diagnostics/message_box.h"
 #include "support/process/run_exe.h"
@@ -39,15 +45,24 @@ bool RuntimeIsAdminOnly(const AnsiString& folder, const AnsiString& program, Ans
 bool TForm2::InstallPhp8() {
   PhpUnpackedUnchecked = false;
   phpUnpackPlanned = false;
-  if (DirectoryExists(PhpFolder)) {
-    AnsiString problem;
-    if (!RuntimeIsAdminOnly(PhpFolder, PhpFolder + "\\php.exe", problem)) {
-      ShowComposed("TForm2::InstallPhp8", problem);
-      return false;
+  phpSecurePlanned = false;
+  WIN32_FIND_DATAW found;
+  HANDLE there = FindFirstFileW(AnsiToWide(PhpFolder).c_str(), &found);
+  if (there != INVALID_HANDLE_VALUE) {
+    FindClose(there);
+    switch (TakeRuntimeInPlace()) {
+      case eRUNTIMEINPLACE::kRefused:
+        return false;
+      case eRUNTIMEINPLACE::kTrusted:
+        if (CheckOnly) ShowMessageBox(PhpFolder + " exists: nothing to do", kStepMessageFlags);
+        else ShowMessageBox("Dir. c:\\php8 already exists!", kStepMessageFlags);
+        return true;
+      case eRUNTIMEINPLACE::kSecured:
+        if (!CheckOnly) ShowMessageBox("Dir. c:\\php8 already exists!", kStepMessageFlags);
+        return true;
+      case eRUNTIMEINPLACE::kReplace:
+        break;  // moved aside (in a check run, would be): the archive goes in as on a PC without one
     }
-    if (CheckOnly) ShowMessageBox(PhpFolder + " exists: nothing to do", kStepMessageFlags);
-    else ShowMessageBox("Dir. c:\\php8 already exists!", kStepMessageFlags);
-    return true;
   }
   const char* context = "TForm2::InstallPhp8";
   const AnsiString path = Fields.zip;
@@ -192,6 +207,139 @@ bool TForm2::RoomFor(unsigned long long bytes, int items) {
   return false;
 }
 
+void TForm2::Note(const AnsiString& text) {
+  WriteLog(text);
+  KeepText(text);
+}
+
+AnsiString TForm2::AsideName() const {
+  const SYSTEMTIME now = SysCalls().localTime();
+  return StrFormat("%s.old-%04u%02u%02u", PhpFolder.c_str(), now.wYear, now.wMonth, now.wDay);
+}
+
+bool TForm2::MoveRuntimeAside() {
+  const AnsiString first = AsideName();
+  DWORD error = 0;
+  // Another folder of the name (an earlier replacement's, or one a user made
+  // first) is passed over, never replaced or followed.
+  for (int n = 1; n <= 100; ++n) {
+    const AnsiString aside = n == 1 ? first : StrFormat("%s-%d", first.c_str(), n);
+    if (MoveFileExW(AnsiToWide(PhpFolder).c_str(), AnsiToWide(aside).c_str(), 0)) {
+      stepChanged = true;
+      Note(PhpFolder + " was moved aside to " + aside + "; it is kept");
+      return true;
+    }
+    error = GetLastError();
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+  }
+  ShowComposed("TForm2::InstallPhp8", PhpFolder + " could not be moved aside to " + first + ": " +
+                                          SystemErrorText(static_cast<int>(error)) + "; nothing was installed");
+  return false;
+}
+
+TForm2::eRUNTIMEINPLACE TForm2::TakeRuntimeInPlace() {
+  const char* context = "TForm2::InstallPhp8";
+  const std::wstring folder = AnsiToWide(PhpFolder);
+  AnsiString problem;
+  switch (AdminOnlyTreeState(folder, problem)) {
+    case eADMINONLY::kYes:
+      return eRUNTIMEINPLACE::kTrusted;
+    case eADMINONLY::kChangeable:
+      break;
+    case eADMINONLY::kNoPermissions:
+      ShowComposed(context, problem + ": the PHP runtime cannot be protected; convert the drive to NTFS; php.exe was not run");
+      return eRUNTIMEINPLACE::kRefused;
+    default:  // a link, or one that cannot be read
+      ShowComposed(context, problem + "; php.exe was not run");
+      return eRUNTIMEINPLACE::kRefused;
+  }
+  // A runtime that an earlier program unpacked under C:\ inherited C:\'s list,
+  // which lets every user change it. It is trusted once it is the
+  // administrators' alone and, byte for byte, what the archive given unpacks.
+  const AnsiString changeable = problem;
+  const AnsiString path = Fields.zip;
+  cZIPARCHIVE zip;
+  if (path.empty() || !zip.Open(path)) {
+    ShowComposed(context, changeable + ", and there is no archive to compare it with (" +
+                              (path.empty() ? AnsiString("none was chosen") : "could not open " + path) +
+                              "); php.exe was not run");
+    return eRUNTIMEINPLACE::kRefused;
+  }
+  const sCHECKSUMRESULT checksum = VerifyArchiveChecksum(path, Fields.Sha256);
+  if (checksum.outcome == eCHECKSUM::kMismatch || checksum.outcome == eCHECKSUM::kUnreadable) {
+    ShowComposed(context, checksum.text + "; php.exe was not run");
+    return eRUNTIMEINPLACE::kRefused;
+  }
+  int count = 0;
+  int result = zip.ItemCount(count);
+  if (result != ZR_OK) {
+    ShowComposed(context, "ZIP error: " + ZipResultText(result) + "; php.exe was not run");
+    return eRUNTIMEINPLACE::kRefused;
+  }
+  // Taken over before it is compared, so that nobody else can change it
+  // between the comparison and its use. Its own list is put back unless it
+  // turns out to be trusted or is moved aside: what the tool took over must
+  // not pass, on the next run, for the administrators' own.
+  std::optional<cFOLDERLIST> before;
+  bool keep = false;
+  const auto putBack = [&] {
+    AnsiString why;
+    if (before && !keep && !before->Restore(why)) WriteLog(why);
+  };
+  if (!CheckOnly) {
+    before.emplace(folder);
+    if (!MakeAdminOnlyTree(folder, problem)) {
+      putBack();
+      ShowComposed(context, problem + "; php.exe was not run");
+      return eRUNTIMEINPLACE::kRefused;
+    }
+  }
+  Progress("Comparing " + PhpFolder + " with the PHP archive ...");
+  sFOLDERDIFF diff;
+  const std::wstring name = folder.substr(folder.find_last_of(L"\\/") + 1);
+  result = CompareFolderWithArchive(zip, count, folder, name, diff);
+  zip.Close();
+  if (result == ZR_OK && diff.Equal()) {
+    stepChanged = true;
+    if (CheckOnly) {
+      phpSecurePlanned = true;
+      ShowMessageBox(PhpFolder + " would be made changeable by administrators only: it is what " + path + " unpacks",
+                     kStepMessageFlags);
+    } else {
+      keep = true;
+      Note(PhpFolder + " was made changeable by administrators only");
+    }
+    return eRUNTIMEINPLACE::kSecured;
+  }
+  const AnsiString differs = result != ZR_OK
+                                 ? PhpFolder + " could not be compared with " + path + ": " + ZipResultText(result)
+                                 : PhpFolder + " is not what " + path + " unpacks (" + diff.Text() + ")";
+  const AnsiString aside = AsideName();
+  if (CheckOnly) {
+    if (!PhpReplace) {
+      ShowComposed(context, differs + "; php.exe would not be run (/php:replace would move it aside to " + aside +
+                                " and install the archive)");
+      return eRUNTIMEINPLACE::kRefused;
+    }
+    stepChanged = true;
+    ShowMessageBox(differs + ": it would be moved aside to " + aside + " and the archive installed", kStepMessageFlags);
+    return eRUNTIMEINPLACE::kReplace;
+  }
+  // Another version of PHP, or one changed since: never replaced unasked.
+  const bool replace =
+      PhpReplace || ShowMessageBox(differs + ".\r\n\r\nMove it aside to " + aside + " and install the archive?",
+                                   MB_YESNO | MB_ICONQUESTION | MB_TOPMOST) == IDYES;
+  if (!replace) {
+    putBack();
+    ShowComposed(context, differs + "; php.exe was not run. To install the archive, move it aside to " + aside +
+                              ": answer Yes, or run with /php:replace");
+    return eRUNTIMEINPLACE::kRefused;
+  }
+  keep = MoveRuntimeAside();
+  putBack();
+  return keep ? eRUNTIMEINPLACE::kReplace : eRUNTIMEINPLACE::kRefused;
+}
+
 AnsiString TForm2::OutsideRuntime(const AnsiString& itemName) const {
   const std::wstring relative = CleanZipItemName(AnsiToWide(itemName));
   const std::wstring top = relative.substr(0, relative.find_first_of(L"\\/"));
@@ -215,15 +363,18 @@ bool TForm2::CheckPhp8() {
   AnsiString folder = slash == AnsiString::npos ? AnsiString() : program.substr(0, slash);
   if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, folder.c_str(), -1, PhpFolder.c_str(), -1) == CSTR_EQUAL)
     folder = PhpFolder;
+  // A check run unpacked and took over nothing: what it would unpack, or
+  // make the administrators', cannot be run yet.
+  if (CheckOnly && (phpSecurePlanned || phpUnpackPlanned)) {
+    ShowMessageBox("'" + PhpCheckCommand.Line() + "' would run once " + PhpFolder +
+                       (phpSecurePlanned ? " is made changeable by administrators only" : " is unpacked"),
+                   kStepMessageFlags);
+    return true;
+  }
   AnsiString problem;
   if (!RuntimeIsAdminOnly(folder, program, problem)) {
     ShowComposed("TForm2::CheckPhp8", problem);
     return false;
-  }
-  // A check run unpacked nothing: what it would unpack cannot be run yet.
-  if (CheckOnly && phpUnpackPlanned && !FileExists(program)) {
-    ShowMessageBox("'" + PhpCheckCommand.Line() + "' would run once " + PhpFolder + " is unpacked", kStepMessageFlags);
-    return true;
   }
   // Started in its own, checked folder: PHP reads a php.ini it finds in the
   // folder it starts in, and a user may have left one in any other.

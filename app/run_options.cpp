@@ -83,6 +83,14 @@ AnsiString TakeArgument(const std::wstring& argument, sRUNOPTIONS& options) {
     options.check = true;
     return "";
   }
+  if (name == "php") {
+    if (options.phpReplace) return "Option given twice: " + shown;
+    const AnsiString value =
+        colon == std::wstring::npos ? AnsiString() : LowerAscii(TrimText(WideToAnsi(argument.substr(colon + 1))));
+    if (value != "replace") return "Not a PHP choice: " + shown + " (the one choice is /php:replace)";
+    options.phpReplace = true;
+    return "";
+  }
   if (name == "backup") {
     if (options.backup) return "Option given twice: " + shown;
     const AnsiString value =
@@ -136,7 +144,7 @@ bool sRUNOPTIONS::Unattended() const { return !help && error.empty() && workflow
 
 bool sRUNOPTIONS::Window() const {
   return !help && error.empty() && workflow == nullptr && !store && !ip && !zip && !report && !sha256 && !check &&
-         !backup;
+         !backup && !phpReplace;
 }
 
 sRUNOPTIONS ParseRunOptions(const wchar_t* commandLine) {
@@ -172,7 +180,7 @@ AnsiString RunUsage() {
   for (const sWORKFLOW& workflow : Workflows())
     workflows += StrFormat("  %-18s\"%s\"\r\n", ("/run:" + AnsiString(workflow.word)).c_str(), workflow.caption);
   return "Usage: rondex-install.exe [/run:<workflow> [/store:<number>] [/ip:<address>] [/zip:<path>] "
-         "[/sha256:<hex>] [/backup:<n>] [/check] [/report:<path>]] [/?]\r\n"
+         "[/sha256:<hex>] [/php:replace] [/backup:<n>] [/check] [/report:<path>]] [/?]\r\n"
          "Without arguments the window opens as ever. With /run the workflow of one of its buttons runs\r\n"
          "unattended, and the program ends when it is done:\r\n" +
          workflows +
@@ -182,6 +190,9 @@ AnsiString RunUsage() {
          "  /sha256:<hex>     the PHP archive's SHA-256 (64 hexadecimal digits); without it, the file\r\n"
          "                    <archive>.sha256 beside the archive, when there is one; a different archive is not "
          "unpacked\r\n"
+         "  /php:replace      a PHP runtime in C:\\php8 that differs from the archive is moved aside to\r\n"
+         "                    C:\\php8.old-<date> (kept) and the archive installed; without it, such a runtime\r\n"
+         "                    fails the step and nothing is run from it\r\n"
          "  /backup:<n>       for RESTORE: puts back marvolen<n>.xml; without it, the newest numbered backup\r\n"
          "  /check            changes nothing: each step says what it would do (a parameter file's change\r\n"
          "                    as a unified diff), and the exit code is the one the run would have\r\n"

@@ -1,7 +1,7 @@
 #pragma once
 // The command line of an unattended run, parsed in one place, Windows style:
 //   rondex-install.exe /run:FRA-SETUP /store:123 /ip:10.1.2.3 /zip:"C:\x\php.zip" /report:C:\r\report.json
-//                      /sha256:<64 hexadecimal digits> /check
+//                      /sha256:<64 hexadecimal digits> /check /php:replace
 //   rondex-install.exe /run:RESTORE /backup:3
 // Option names and workflow names may be written in any case.
 #include <optional>
@@ -18,6 +18,9 @@ struct sRUNOPTIONS {
   std::optional<AnsiString> sha256;
   // /check: the steps say what they would do and change nothing.
   bool check = false;
+  // /php:replace: a PHP runtime in place that differs from the archive is
+  // moved aside (kept) and the archive installed, as the window's Yes does.
+  bool phpReplace = false;
   // /backup:N, for RESTORE: the number N of marvolen<N>.xml, 1 or more.
   std::optional<long> backup;
   // Non-empty: the command line is bad; one line naming the first bad argument.

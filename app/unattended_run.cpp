@@ -135,6 +135,7 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
     form->Fields = {TrimText(report.zip), TrimText(report.store), TrimText(report.ip), options.sha256.value_or("")};
     form->CheckOnly = options.check;
     form->BackupNumber = options.backup.value_or(0);
+    form->PhpReplace = options.phpReplace;
     // Texts shown before this point belong to no step.
     report.notes = ShownOutsideSteps();
     ShownOutsideSteps().clear();

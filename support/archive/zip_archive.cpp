@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include <unzip.h>
@@ -271,6 +272,46 @@ int cZIPARCHIVE::TestItem(int index) {
   if (r != UNZ_OK) return FromUnz(r);
   return ReadCurrent(
       declared, [](const char*, unsigned) { return true; }, [] { return true; });
+}
+
+int cZIPARCHIVE::ItemParts(int index, std::vector<std::wstring>& parts, unsigned long long& size) {
+  return WritableParts(index, parts, size);
+}
+
+int cZIPARCHIVE::CompareItem(int index, HANDLE disk, bool& same) {
+  same = false;
+  std::vector<std::wstring> parts;
+  unsigned long long declared = 0;
+  int r = WritableParts(index, parts, declared);
+  if (r != ZR_OK) return r;
+  LARGE_INTEGER start = {};
+  if (!SetFilePointerEx(disk, start, nullptr, FILE_BEGIN)) return ZR_READ;
+  r = unzOpenCurrentFile(static_cast<unzFile>(file));
+  if (r != UNZ_OK) return FromUnz(r);
+  bool equal = true;
+  std::vector<char> onDisk(64 * 1024);
+  r = ReadCurrent(
+      declared,
+      [&](const char* bytes, unsigned count) {
+        while (equal && count > 0) {
+          const DWORD piece = count < onDisk.size() ? count : static_cast<DWORD>(onDisk.size());
+          DWORD got = 0;
+          equal = ReadFile(disk, onDisk.data(), piece, &got, nullptr) && got == piece &&
+                  std::memcmp(onDisk.data(), bytes, piece) == 0;
+          bytes += piece;
+          count -= piece;
+        }
+        return true;
+      },
+      [&] {
+        // The file on the disk must end where the item ends.
+        char more = 0;
+        DWORD got = 0;
+        if (equal && ReadFile(disk, &more, 1, &got, nullptr) && got != 0) equal = false;
+        return true;
+      });
+  same = r == ZR_OK && equal;
+  return r;
 }
 
 int cZIPARCHIVE::CheckEmptyItem(int index) {

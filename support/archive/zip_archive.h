@@ -2,6 +2,8 @@
 // Reading a zip archive item by item and unpacking items below a base folder,
 // over minizip's unzip interface. An item never lands outside the base
 // folder: its stored name is cleaned to a relative path first.
+#include <windows.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +65,15 @@ class cZIPARCHIVE {
   // What UnpackItem would give for item i, with nothing written: the name
   // checked, the item read to its end, its size and CRC compared.
   int TestItem(int index);
+  // Item i's cleaned name as the parts it would be written as, and its
+  // declared size; ZR_NOFILE for a folder item or a name that is no plain
+  // file path (see UnpackItem).
+  int ItemParts(int index, std::vector<std::wstring>& parts, unsigned long long& size);
+  // Compares item i, read through as UnpackItem reads it, with the bytes of
+  // the open file from its start: same is true when they are equal to the
+  // last byte. ZR_OK, or the item's own failure (a damaged item is not a
+  // different file).
+  int CompareItem(int index, HANDLE file, bool& same);
   // An item declared empty, which is not written: ZR_CORRUPT when its CRC is
   // not that of nothing (its content was lost, not absent).
   int CheckEmptyItem(int index);

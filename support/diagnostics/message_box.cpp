@@ -17,4 +17,8 @@ int ShowMessageBox(const AnsiString& text, int flags) {
   return Application().MessageBox(shown, Application().Title(), static_cast<unsigned>(flags));
 }
 
+void KeepText(const AnsiString& text) {
+  if (keeper) keeper->texts.push_back(text);
+}
+
 int ShowMessageBox(const TStringStream& text, int flags) { return ShowMessageBox(text.DataString(), flags); }

@@ -51,8 +51,10 @@ struct Store : InstalledStore {
   TForm2& open() {
     form = std::make_unique<TForm2>();
     form->Create();
-    // PHP counts as installed, and the check runs the fake interpreter.
-    form->PhpFolder = m.root.path();
+    // PHP counts as installed (a folder of its own, the administrators'),
+    // and the check runs the fake interpreter.
+    form->PhpFolder = m.root / "php8";
+    CreateDirectoryW(AnsiToWide(form->PhpFolder).c_str(), nullptr);
     form->PhpCheckCommand = {ExeDir() + "\\php.exe", {"-v"}};
     return *form;
   }

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <functional>
 
 #include "app/form2.h"
 #include "platform/system_calls.h"
 #include "support/files/file_utils.h"
 #include "support/archive/sha256.h"
+#include "support/security/admin_only_acl.h"
 #include "tests/common/env_fixture.h"
 #include "tests/common/zip_builder.h"
 #include "tests/common/zip_damage.h"
@@ -395,7 +397,11 @@ TEST(PhpSteps, ARuntimeThatUsersCanChangeIsNotRun) {
       EXPECT_TRUE(PathExists(ran)) << c.name;
     } else {
       const AnsiString problem = folder + c.problem + "; php.exe was not run";
-      EXPECT_EQ(installed, std::vector<AnsiString>{"TForm2::InstallPhp8: " + problem}) << c.name;
+      // With no archive to compare it with, a runtime users may change cannot be taken over.
+      const AnsiString noArchive = c.link ? "" : ", and there is no archive to compare it with (none was chosen)";
+      EXPECT_EQ(installed, std::vector<AnsiString>{"TForm2::InstallPhp8: " + folder + c.problem + noArchive +
+                                                   "; php.exe was not run"})
+          << c.name;
       EXPECT_EQ(checked, std::vector<AnsiString>{"TForm2::CheckPhp8: " + problem}) << c.name;
       EXPECT_FALSE(PathExists(ran)) << c.name;
     }
@@ -501,4 +507,122 @@ TEST(InstallPhp8, AStagingFolderAUserPreparedIsNotUsed) {
   EXPECT_EQ(ListFiles(victim), std::vector<AnsiString>{"own.txt"});
   EXPECT_FALSE(PathExists(p.base + "\\php8"));
   RemoveUnixLink(container);
+}
+
+// A store the previous program prepared: its C:\php8 was unpacked under the root
+// and inherited C:\'s list, which lets every user change it (Windows:
+// "Authenticated Users: Modify"; as Wine can make it, mode 777). It is taken
+// over for the administrators and run only when it is, byte for byte, what
+// the archive unpacks; otherwise it is refused and left as it was, or moved
+// aside (and kept) when the technician or /php:replace asks for it.
+TEST(InstallPhp8, ARuntimeAnEarlierProgramUnpackedIsTrustedOnlyWhenItIsTheArchive) {
+  const std::string exe = ReadFileBytes(ExeDir() + "\\php.exe");
+  struct Case {
+    const char* name;
+    std::function<void(const AnsiString& folder)> change;  // how the runtime differs from the archive
+    bool replace;                                          // /php:replace
+    std::deque<int> answers;                               // to the question the window asks
+    const char* differs;                                   // "" when it is the archive
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"what the archive unpacks", nullptr, false, {}, "", false},
+      {"one byte changed", [](const AnsiString& f) { WriteFileBytes(f + "\\ext\\php_curl.dll", "curL"); }, false, {},
+       "ext\\php_curl.dll changed", false},
+      {"one DLL more", [](const AnsiString& f) { WriteFileBytes(f + "\\ext\\php_evil.dll", "MZ"); }, false, {},
+       "ext\\php_evil.dll extra", false},
+      {"another version, /php:replace", [](const AnsiString& f) { WriteFileBytes(f + "\\php.ini", "8.1"); }, true, {},
+       "php.ini changed", true},
+      {"another version, Yes in the window", [](const AnsiString& f) { WriteFileBytes(f + "\\php.ini", "8.1"); },
+       false, {IDYES}, "php.ini changed", true},
+  };
+  for (const Case& c : cases) {
+    Php p;
+    const AnsiString folder = p.form.PhpFolder, archive = p.m.root / "php8x64.zip";
+    ASSERT_TRUE(BuildZip(archive, {{"php8/php.exe", exe}, {"php8/ext/php_curl.dll", "curl"}, {"php8/php.ini", "8.2"}}));
+    ASSERT_TRUE(ForceDirectories(folder + "\\ext"));
+    WriteFileBytes(folder + "\\php.exe", exe);
+    WriteFileBytes(folder + "\\ext\\php_curl.dll", "curl");
+    WriteFileBytes(folder + "\\php.ini", "8.2");
+    if (c.change) c.change(folder);
+    ASSERT_TRUE(LetEveryoneChange(folder)) << c.name;
+    p.form.PhpCheckCommand = {folder + "\\php.exe", {"-v"}};
+    p.form.PhpReplace = c.replace;
+    p.form.Edit1.SetText(archive);
+    p.form.Fields = p.form.FieldsOfWindow();
+    cSYSCALLSOVERRIDE clock;
+    clock.calls.localTime = [] { return MakeTime(2026, 12, 13, 9, 30, 0, 0); };
+    const AnsiString aside = folder + ".old-20261213";
+    std::vector<AnsiString> shown;
+    {
+      MessageBoxRecorder boxes(c.answers);
+      p.form.InstallPhp8();
+      shown = boxes.texts();
+    }
+    const AnsiString ran = p.m.root / "php-ran";
+    SetEnvironmentVariableA("RONDEX_FAKE_PHP_RAN", ran.c_str());
+    const std::vector<AnsiString> checked = p.check();
+    SetEnvironmentVariableA("RONDEX_FAKE_PHP_RAN", nullptr);
+    AnsiString problem;
+    if (!*c.differs) {
+      EXPECT_EQ(shown, std::vector<AnsiString>{"Dir. c:\\php8 already exists!"}) << c.name;
+      EXPECT_EQ(AdminOnlyTreeState(AnsiToWide(folder), problem), eADMINONLY::kYes) << c.name << ": " << problem;
+      EXPECT_TRUE(PathExists(ran)) << c.name;
+      continue;
+    }
+    const AnsiString differs = folder + " is not what " + archive + " unpacks (" + c.differs + ")";
+    const AnsiString question = differs + ".\r\n\r\nMove it aside to " + aside + " and install the archive?";
+    if (!c.replaced) {
+      EXPECT_EQ(shown, (std::vector<AnsiString>{question, "TForm2::InstallPhp8: " + differs +
+                                                              "; php.exe was not run. To install the archive, move it "
+                                                              "aside to " + aside +
+                                                              ": answer Yes, or run with /php:replace"}))
+          << c.name;
+      EXPECT_FALSE(PathExists(ran)) << c.name;
+      // Left as it was found: taking it over must not make it pass next time.
+      EXPECT_EQ(AdminOnlyTreeState(AnsiToWide(folder), problem), eADMINONLY::kChangeable) << c.name;
+      EXPECT_FALSE(PathExists(aside)) << c.name;
+      continue;
+    }
+    std::vector<AnsiString> expected = {"PHP8 installation job finished!"};
+    if (!c.answers.empty()) expected.insert(expected.begin(), question);
+    EXPECT_EQ(shown, expected) << c.name;
+    EXPECT_EQ(ReadFileBytes(aside + "\\php.ini"), "8.1") << c.name;
+    EXPECT_EQ(ReadFileBytes(folder + "\\php.ini"), "8.2") << c.name;
+    EXPECT_TRUE(PathExists(ran)) << c.name;
+  }
+}
+
+// A check run says which of these it would do, and changes nothing.
+TEST(InstallPhp8, ACheckSaysWhatItWouldDoWithARuntimeInPlace) {
+  const std::string exe = ReadFileBytes(ExeDir() + "\\php.exe");
+  for (const bool same : {true, false}) {
+    Php p;
+    const AnsiString folder = p.form.PhpFolder, archive = p.m.root / "php8x64.zip";
+    ASSERT_TRUE(BuildZip(archive, {{"php8/php.exe", exe}}));
+    ASSERT_TRUE(CreateDirectoryW(AnsiToWide(folder).c_str(), nullptr));
+    WriteFileBytes(folder + "\\php.exe", same ? exe : "MZ other");
+    ASSERT_TRUE(LetEveryoneChange(folder));
+    p.form.PhpCheckCommand = {folder + "\\php.exe", {"-v"}};
+    p.form.CheckOnly = true;
+    p.form.Edit1.SetText(archive);
+    p.form.Fields = p.form.FieldsOfWindow();
+    const std::vector<AnsiString> shown = p.install(archive), checked = p.check();
+    AnsiString problem;
+    EXPECT_EQ(AdminOnlyTreeState(AnsiToWide(folder), problem), eADMINONLY::kChangeable) << same;
+    if (same) {
+      EXPECT_EQ(shown, std::vector<AnsiString>{folder + " would be made changeable by administrators only: it is what " +
+                                               archive + " unpacks"});
+      EXPECT_EQ(checked, std::vector<AnsiString>{"'" + p.form.PhpCheckCommand.Line() + "' would run once " + folder +
+                                                 " is made changeable by administrators only"});
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].rfind("TForm2::InstallPhp8: " + folder + " is not what " + archive +
+                                   " unpacks (php.exe changed); php.exe would not be run (/php:replace would move it "
+                                   "aside to " + folder + ".old-",
+                               0),
+                0u)
+          << shown[0];
+    }
+  }
 }

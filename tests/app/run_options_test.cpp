@@ -27,6 +27,7 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
     const char* bad = nullptr;  // a part of the bad argument the error must name
     bool check = false;
     std::optional<long> backup = {};
+    bool phpReplace = false;
   };
   const Case cases[] = {
       // The window as ever.
@@ -53,6 +54,9 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
       {.arguments = L"/run:RESTORE", .workflow = "RESTORE"},
       {.arguments = L"/run:restore /backup:3 /check", .workflow = "RESTORE", .check = true, .backup = 3},
       {.arguments = L"/run:RESTORE /backup:999999999", .workflow = "RESTORE", .backup = 999999999},
+      // A runtime in place that differs from the archive is replaced only when asked.
+      {.arguments = L"/run:QM /php:replace", .workflow = "QM", .phpReplace = true},
+      {.arguments = L"/PHP:Replace /run:FRA-SETUP /check", .workflow = "FRA-SETUP", .check = true, .phpReplace = true},
       // Help, whatever else is on the line.
       {.arguments = L"/?", .help = true},
       {.arguments = L"/run:QM /?", .help = true},
@@ -117,6 +121,10 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
       {.arguments = L"/run:RESTORE /backup:1 /backup:2", .bad = "/backup:2"},
       {.arguments = L"/run:QM /backup:2", .bad = "/backup:2"},
       {.arguments = L"/backup:2", .bad = "/backup:2"},
+      {.arguments = L"/run:QM /php:keep", .bad = "/php:keep"},
+      {.arguments = L"/run:QM /php", .bad = "/php"},
+      {.arguments = L"/run:QM /php:replace /php:replace", .bad = "/php:replace"},
+      {.arguments = L"/php:replace", .bad = "/php:replace"},
   };
   for (const Case& c : cases) {
     const std::wstring line = Line(c.arguments);
@@ -144,6 +152,7 @@ TEST(RunOptions, EachCommandLineGivesItsWorkflowFieldsOrTheArgumentAtFault) {
     EXPECT_EQ(options.sha256, c.sha256) << where;
     EXPECT_EQ(options.check, c.check) << where;
     EXPECT_EQ(options.backup, c.backup) << where;
+    EXPECT_EQ(options.phpReplace, c.phpReplace) << where;
     EXPECT_EQ(options.Unattended(), c.workflow != nullptr) << where;
     EXPECT_EQ(options.Window(), c.workflow == nullptr) << where;
   }
@@ -162,7 +171,7 @@ TEST(RunOptions, EveryWorkflowsNameIsWhatRunTakesAndWhatTheUsageShows) {
   }
   // The window's buttons by their own (Greek) names, and the exit codes.
   for (const char* text : {"QM μητρική", "FRA ετοιμασία", "FRA Setup", "MyF", "/store:", "/ip:", "/zip:", "/sha256:",
-                           "/check", "/backup:", "/report:", "/?", "0 every step", "2 bad command line"})
+                           "/check", "/php:replace", "/backup:", "/report:", "/?", "0 every step", "2 bad command line"})
     EXPECT_NE(usage.find(text), AnsiString::npos) << text;
   // Lines end in CRLF, as a console or a log file on Windows expects.
   for (size_t at = usage.find('\n'); at != AnsiString::npos; at = usage.find('\n', at + 1))

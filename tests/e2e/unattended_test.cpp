@@ -246,11 +246,14 @@ TEST(Unattended, APhpFolderThatUsersCanChangeIsNotRun) {
   SetEnvironmentVariableA("RONDEX_FAKE_PHP_RAN", nullptr);
   EXPECT_EQ(run.exitCode, 1u) << run.out;
   EXPECT_FALSE(PathExists(ran)) << run.out;
-  const std::string problem =
+  const std::string changeable =
       "C:\\php8 can be changed by users who are not administrators (Everyone: write, append, attributes, delete, "
-      "delete children); php.exe was not run";
-  EXPECT_NE(run.out.find("TForm2::InstallPhp8: " + problem), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("TForm2::CheckPhp8: " + problem), std::string::npos) << run.out;
+      "delete children)";
+  // With no archive to compare it with, it cannot be taken over either.
+  EXPECT_NE(run.out.find("TForm2::InstallPhp8: " + changeable + ", and there is no archive to compare it with ("),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("TForm2::CheckPhp8: " + changeable + "; php.exe was not run"), std::string::npos) << run.out;
 }
 
 namespace {
