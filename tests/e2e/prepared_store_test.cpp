@@ -4,8 +4,10 @@
 // can make it, mode 777). The real rondex-install.exe in this Wine prefix.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
+#include "support/files/file_utils.h"
 #include "support/security/admin_only_acl.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"
@@ -104,5 +106,126 @@ TEST(PreparedStore, ARuntimeInPlaceRunsOnlyAsTheArchiveAndIsReplacedOnlyWhenAske
     // php.exe ran only from a runtime that is the archive and the administrators'.
     const bool ran = run.out.find("PHP seems to be ok") != std::string::npos;
     EXPECT_EQ(ran, outcome != "refused") << c.name << "\n" << run.out;
+  }
+}
+
+namespace {
+
+// What an ordinary user of the PC does meanwhile, as a program of the build
+// machine (Wine's links are Unix links): waits, bounded, until a run's
+// folder appears in the staging container, then makes a link to the victim
+// at the path given (replacing what is there), and leaves a mark that it did.
+const char kRacer[] =
+    "container=$1; victim=$2; link=$3; mark=$4\n"
+    "i=0\n"
+    "while [ $i -lt 6000 ]; do\n"
+    "  if [ -n \"$(ls -A \"$container\" 2>/dev/null)\" ]; then\n"
+    "    rm -rf \"$link\" && ln -s \"$victim\" \"$link\" && : > \"$mark\"\n"
+    "    exit 0\n"
+    "  fi\n"
+    "  sleep 0.005; i=$((i+1))\n"
+    "done\n"
+    "exit 1\n";
+
+// Every file below a folder with its bytes, links not entered.
+std::map<AnsiString, std::string> Contents(const AnsiString& folder) {
+  std::map<AnsiString, std::string> files;
+  WIN32_FIND_DATAW entry;
+  HANDLE h = FindFirstFileW(AnsiToWide(folder + "\\*").c_str(), &entry);
+  if (h == INVALID_HANDLE_VALUE) return files;
+  do {
+    const AnsiString name = WideToAnsi(entry.cFileName);
+    if (name == "." || name == "..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      for (const auto& [path, bytes] : Contents(folder + "\\" + name)) files[name + "\\" + path] = bytes;
+    } else {
+      files[name] = ReadFileBytes(folder + "\\" + name);
+    }
+  } while (FindNextFileW(h, &entry));
+  FindClose(h);
+  return files;
+}
+
+}  // namespace
+
+// A hostile C:\ during an unattended QM: a user makes links where the run
+// writes, moves or clears. A folder outside C:\php8 (here: one standing for
+// a program's folder under Program Files) stays byte for byte as it was, and
+// the run either fails with one line or succeeds without touching it.
+TEST(PreparedStore, LinksAUserMakesInTheDrivesRootTurnNothingAgainstTheVictim) {
+  if (UnixPath("C:\\").empty()) GTEST_SKIP() << "links are made as Wine's Unix links";
+  const std::string php = ReadFileBytes(ExeDir() + "\\php.exe");
+  struct Case {
+    const char* name;
+    const char* before;  // made before the run: "" none, "lookalike" a user's folder named like a staging folder,
+                         // "container" a link in place of the staging container
+    const char* raced;   // what the racer replaces with a link once staging begins ("" none)
+    DWORD exitCode;
+    const char* line;  // in the run's output
+  };
+  const Case cases[] = {
+      {"a link at C:\\php8 once staging begins", "", "C:\\php8", 1,
+       "TForm2::InstallPhp8: C:\\php8 appeared during the unpacking; nothing was installed"},
+      {"a swapped subfolder in a user's folder named like a staging folder", "lookalike",
+       "C:\\~php8.rondex-unpack.dead-1\\sub", 0, "PHP8 installation job finished!"},
+      {"a link in place of the staging container", "container", "", 1,
+       "TForm2::InstallPhp8: C:\\~php8.rondex-unpack is a link (junction, symbolic link or mount point): it is not "
+       "used; nothing was unpacked"},
+  };
+  for (const Case& c : cases) {
+    NoRuntime clean;
+    SeededStore store;
+    TempDir work;
+    const AnsiString victim = "C:\\Program Files\\Rondex victim";
+    ASSERT_TRUE(ForceDirectories(victim + "\\sub")) << c.name;
+    WriteFileBytes(victim + "\\php.exe", "the victim's own program");
+    WriteFileBytes(victim + "\\sub\\data.txt", "the victim's data");
+    const std::map<AnsiString, std::string> victimBefore = Contents(victim);
+    const AnsiString container = "C:\\~php8.rondex-unpack", lookalike = "C:\\~php8.rondex-unpack.dead-1";
+    // Many items, so that the unpacking takes a while.
+    std::vector<sZIPITEM> items = {{"php8/php.exe", php}};
+    for (int i = 0; i < 1500; ++i) items.push_back({"php8/ext/f" + std::to_string(i) + ".txt", "item"});
+    const AnsiString archive = work / "php8x64.zip";
+    ASSERT_TRUE(BuildZip(archive, items));
+    RemoveTree(AnsiToWide(container));
+    RemoveTree(AnsiToWide(lookalike));
+    const std::string what = c.before;
+    if (what == "lookalike") {
+      ASSERT_TRUE(ForceDirectories(lookalike + "\\sub"));
+    } else if (what == "container") {
+      ASSERT_TRUE(MakeUnixLink(victim, container));
+    }
+    const AnsiString mark = work / "raced";
+    if (*c.raced) {
+      const AnsiString racer = work / "racer.sh";
+      WriteFileBytes(racer, kRacer);
+      // The container is made by the run itself; the racer watches it from the start.
+      std::string command = "Z:\\bin\\sh \"" + UnixPath(racer) + "\" \"" + UnixPath(container) + "\" \"" +
+                            UnixPath(victim) + "\" \"" + UnixPath(c.raced) + "\" \"" + UnixPath(mark) + "\"";
+      STARTUPINFOA startup = {};
+      startup.cb = sizeof startup;
+      PROCESS_INFORMATION racing = {};
+      ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &racing))
+          << c.name;
+      if (racing.hThread) CloseHandle(racing.hThread);
+      if (racing.hProcess) CloseHandle(racing.hProcess);
+    }
+    const sRUN run = RunExe("/run:QM /zip:\"" + archive + "\"");
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.out;
+    EXPECT_NE(run.out.find(c.line), std::string::npos) << c.name << "\n" << run.out;
+    if (*c.raced) {
+      EXPECT_TRUE(PathExists(mark)) << c.name << ": the racer did not act";
+    }
+    EXPECT_EQ(Contents(victim), victimBefore) << c.name;
+    // The links go, never what they lead to.
+    for (const AnsiString& link : {AnsiString("C:\\php8"), container, lookalike + "\\sub"}) {
+      WIN32_FIND_DATAW entry;
+      HANDLE h = FindFirstFileW(AnsiToWide(link).c_str(), &entry);
+      if (h == INVALID_HANDLE_VALUE) continue;
+      FindClose(h);
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) RemoveUnixLink(link);
+    }
+    RemoveTree(AnsiToWide(lookalike));
+    RemoveTree(AnsiToWide(victim));
   }
 }
