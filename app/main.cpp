@@ -11,16 +11,33 @@
 #include "platform/library_search.h"
 #include "support/diagnostics/crash_dump.h"
 #include "support/diagnostics/logbook.h"
+#include "support/security/tool_folder.h"
+#include "platform/system_calls.h"
 
 namespace {
+// Why the tool's own folder is not used, for the logbook once it is there.
+// (Made on first use: the first things below run before this file's globals.)
+AnsiString& ToolFolderProblem() {
+  static AnsiString problem;
+  return problem;
+}
+
 // The first things the program does, before the constructors of every other
 // file: no library may come from the current folder, even one that the
 // environment's construction loads; and a crash, even in that construction,
-// leaves a dump.
+// leaves a dump where only the administrators can read it.
 struct sFIRSTTHINGS {
   sFIRSTTHINGS() {
     HardenLibrarySearch();
     InstallCrashDump(eCRASHEND::kWindowsBox);
+    // Only an administrator's run makes it: one an ordinary user made would
+    // be theirs, and refused by every later run.
+    if (!SysCalls().isAdmin()) {
+      SetCrashDumpFolder(L"", "not running as administrator, so no folder that only administrators can read");
+      return;
+    }
+    const std::wstring folder = PrepareToolFolder(CommonAppDataFolder(), ToolFolderProblem());
+    SetCrashDumpFolder(folder, ToolFolderProblem());
   }
 };
 __attribute__((init_priority(101))) const sFIRSTTHINGS kFirstThings;
@@ -46,6 +63,13 @@ sRUNOPTIONS ReadCommandLine() {
     ExitProcess(options.error.empty() ? 0 : kExitBadCommandLine);
   }
   if (options.Unattended()) {
+    // Before the environment makes its folders: a run that could only fail
+    // on "access denied" changes nothing on the way.
+    const AnsiString notAdmin = UnattendedAdminProblem();
+    if (!notAdmin.empty()) {
+      PrintLine(notAdmin);
+      ExitProcess(kExitBadCommandLine);
+    }
     RouteBoxesToOutput();
     InstallCrashDump(eCRASHEND::kExit);
   }
@@ -59,6 +83,7 @@ const sRUNOPTIONS kOptions = ReadCommandLine();
 cENVIRON Environ(!kOptions.Unattended());
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (!ToolFolderProblem().empty()) WriteLog(ToolFolderProblem() + "; crash dumps are not written");
   if (kOptions.Unattended()) {
     try {
       return RunUnattended(kOptions, Environ);

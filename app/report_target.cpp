@@ -7,6 +7,7 @@
 
 #include "support/files/file_utils.h"
 #include "support/files/path_names.h"
+#include "support/security/admin_only_acl.h"
 #include "text/text_convert.h"
 #include "platform/scoped_win.h"
 
@@ -127,6 +128,31 @@ bool NamesADevice(const std::wstring& path) {
   return false;
 }
 
+// The first folder from the drive's root down to folder that is a link: its
+// maker can point it elsewhere after any check. "" when none is.
+std::wstring LinkOnTheWay(const std::wstring& folder) {
+  std::wstring at = folder;
+  // "\\?\C:\a\b": each folder from b up to the root's first child.
+  for (int depth = 0; depth < 4096 && at.size() > 7; ++depth) {
+    const DWORD attributes = GetFileAttributesW(at.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return at;
+    const size_t slash = at.find_last_of(L'\\');
+    if (slash == std::wstring::npos || slash < 7) break;
+    at.resize(slash);
+  }
+  return L"";
+}
+
+std::wstring Plain(const std::wstring& extended) {
+  if (extended.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + extended.substr(7);
+  if (extended.compare(0, 4, L"\\\\?\\") == 0) return extended.substr(4);
+  return extended;
+}
+
+AnsiString LinkText(const std::wstring& extended) {
+  return WideToAnsi(Plain(extended)) + " is a link (junction, symbolic link or mount point)";
+}
+
 }  // namespace
 
 AnsiString ReportTargetProblem(const AnsiString& path, const sPROTECTEDPLACES& places) {
@@ -136,9 +162,16 @@ AnsiString ReportTargetProblem(const AnsiString& path, const sPROTECTEDPLACES& p
   const std::wstring target = LongPathForm(given);
   const DWORD folder = GetFileAttributesW(FolderOf(target).c_str());
   if (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY)) return "its folder does not exist";
+  // What a user can point elsewhere, or change, would take the report where
+  // they like, or let them rewrite what the fleet reads.
+  const std::wstring link = LinkOnTheWay(FolderOf(target));
+  if (!link.empty()) return LinkText(link);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return "it is a link (junction, symbolic link or mount point)";
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
+  AnsiString changeable;
+  if (AdminOnlyState(Plain(FolderOf(target)), changeable) != eADMINONLY::kYes) return changeable;
   const std::wstring parameterFile =
       places.parameterFile.empty() ? L"" : LongPathForm(AnsiToWide(places.parameterFile));
   if (SameFile(target, parameterFile)) return "it is the parameter file";
@@ -151,4 +184,27 @@ AnsiString ReportTargetProblem(const AnsiString& path, const sPROTECTEDPLACES& p
   for (const AnsiString& suite : places.suiteFolders)
     if (!suite.empty() && Inside(target, LongPathForm(AnsiToWide(suite)))) return "it is a file of the suite";
   return "it is a file that is not a report of this tool";
+}
+
+cREPORTFOLDER::cREPORTFOLDER(const AnsiString& reportPath) : folder(FolderOf(LongPathForm(AnsiToWide(reportPath)))) {
+  // Listing counts in the sharing check (reading attributes alone would not).
+  handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &info)) {
+    volume = info.dwVolumeSerialNumber;
+    high = info.nFileIndexHigh;
+    low = info.nFileIndexLow;
+  }
+}
+
+cREPORTFOLDER::~cREPORTFOLDER() { cAUTOHANDLE closes(&handle); }
+
+AnsiString cREPORTFOLDER::Replaced() const {
+  if (handle == INVALID_HANDLE_VALUE) return "its folder could not be held open";
+  const sFILEID now = IdOf(folder);
+  if (!now.known || now.volume != volume || now.high != high || now.low != low)
+    return "its folder was replaced during the run";
+  return "";
 }

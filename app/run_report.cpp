@@ -4,7 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "paramstore/safe_save.h"
+#include "platform/scoped_win.h"
+#include "support/diagnostics/system_texts.h"
+#include "support/files/file_utils.h"
+#include "support/security/admin_only_acl.h"
 #include "text/text_convert.h"
 
 namespace {
@@ -58,5 +61,40 @@ std::string RunReportJson(const sRUNREPORT& report) {
 }
 
 bool WriteRunReport(const AnsiString& path, const std::string& json, AnsiString& error) {
-  return SaveFileSafely(path, json, error);
+  const std::wstring target = LongPathForm(AnsiToWide(path));
+  const size_t slash = target.find_last_of(L'\\');
+  if (slash == std::wstring::npos) {
+    error = "it names no folder";
+    return false;
+  }
+  // A name of this process's own: no other program's file is ever taken for
+  // a leftover of it, and two runs never meet on one.
+  const std::wstring temp = target.substr(0, slash + 1) + L"~rondex-report-" + RunUniqueSuffix() + L".tmp";
+  // Made new, with the administrators' list of its own: what the folder's
+  // list or an earlier report's would let others do does not come along.
+  cSDDLDESCRIPTOR adminsOnly(kAdministratorsOnlyFileSddl);
+  cSCOPEDHANDLE file(CreateFileW(temp.c_str(), GENERIC_WRITE, 0, adminsOnly.Attributes(), CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.Valid()) {
+    const DWORD created = GetLastError();
+    const size_t shown = path.find_last_of("\\/");
+    error = "cannot create a file in " + (shown == AnsiString::npos ? AnsiString(".") : path.substr(0, shown)) + ": " +
+            SystemErrorText(static_cast<int>(created));
+    return false;
+  }
+  DWORD written = 0;
+  bool ok = WriteFile(file.Get(), json.data(), static_cast<DWORD>(json.size()), &written, nullptr) &&
+            written == json.size() && FlushFileBuffers(file.Get());
+  DWORD code = ok ? ERROR_SUCCESS : GetLastError();
+  ok = file.Reset() && ok;
+  // Renamed into place: the path holds the earlier report or the new one,
+  // whole, never half of it; a rename replaces a link itself, not what it leads to.
+  if (ok && !MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    code = GetLastError();
+  }
+  if (ok) return true;
+  DeleteFileW(temp.c_str());
+  error = "it could not be written: " + SystemErrorText(static_cast<int>(code ? code : ERROR_GEN_FAILURE));
+  return false;
 }

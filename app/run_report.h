@@ -35,6 +35,8 @@ inline constexpr int kRunReportVersion = 2;
 std::string RunReportJson(const sRUNREPORT& report);
 
 // Writes the text to path so that path never holds a half-written file: the
-// old report stays whole until the new one is complete. The folder must
-// exist. On false error says why, in one line.
+// old report stays whole until the new one is complete, and is then replaced
+// by a new file that only SYSTEM and the administrators may open (nothing of
+// the earlier report's owner or list is kept). The folder must exist. On
+// false error says why, in a few words ("it could not be written: ...").
 bool WriteRunReport(const AnsiString& path, const std::string& json, AnsiString& error);

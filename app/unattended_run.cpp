@@ -48,10 +48,12 @@ sPROTECTEDPLACES ProtectedPlaces(const cENVIRON& env) {
 
 // Writes the report, the target checked once more: the workflow may have made
 // a file where there was none (a numbered backup).
-int WriteReport(const sRUNOPTIONS& options, const cENVIRON& env, sRUNREPORT& report, int exitCode) {
+int WriteReport(const sRUNOPTIONS& options, const cENVIRON& env, const cREPORTFOLDER* held, sRUNREPORT& report,
+                int exitCode) {
   report.exitCode = exitCode;
   if (!options.report) return exitCode;
-  AnsiString error = ReportTargetProblem(*options.report, ProtectedPlaces(env));
+  AnsiString error = held ? held->Replaced() : AnsiString();
+  if (error.empty()) error = ReportTargetProblem(*options.report, ProtectedPlaces(env));
   if (error.empty()) WriteRunReport(*options.report, RunReportJson(report), error);
   if (!error.empty()) {
     PrintLine("Could not write the report " + *options.report + ": " + error);
@@ -81,6 +83,12 @@ void RouteBoxesToOutput() {
   };
 }
 
+AnsiString UnattendedAdminProblem() {
+  if (SysCalls().isAdmin()) return "";
+  return AnsiString(kMustBeAdminText) +
+         "/run changes this computer; start it from an elevated prompt or as SYSTEM. Nothing was done.";
+}
+
 int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
   // A report that could not be written would make a fleet run the workflow
   // again: its target is checked before anything is touched.
@@ -91,6 +99,8 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
       return kExitBadCommandLine;
     }
   }
+  const std::unique_ptr<cREPORTFOLDER> held =
+      options.report ? std::make_unique<cREPORTFOLDER>(*options.report) : nullptr;
   sRUNREPORT report;
   report.toolVersion = env.ExeVersion;
   report.computer = ComputerName();
@@ -102,16 +112,19 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
   cWORKFLOWGUARD guard;
   const eGUARDRESULT taken = guard.Acquire();
   if (taken != eGUARDRESULT::kHeld) {
-    if (taken == eGUARDRESULT::kFailed) WriteLog(guard.Error());
-    WriteLog("Rondex install " + env.ExeVersion + " started by " + env.UserName +
-             ", unattended: /run:" + report.workflow + " refused: another run holds the computer");
-    PrintLine(kAnotherRunText);
+    const bool busy = taken == eGUARDRESULT::kBusy;
+    const AnsiString text = busy ? AnsiString(kAnotherRunText) : guard.Error();
+    WriteLog("Rondex install " + env.ExeVersion + " started by " + env.UserName + ", unattended: /run:" +
+             report.workflow + " refused: " + (busy ? "another run holds the computer" : text));
+    PrintLine(text);
     report.notes = ShownOutsideSteps();
-    report.notes.push_back(kAnotherRunText);
-    return WriteReport(options, env, report, kExitBusy);
+    report.notes.push_back(text);
+    const int code = busy ? kExitBusy : taken == eGUARDRESULT::kNotAdmin ? kExitBadCommandLine : 1;
+    return WriteReport(options, env, held.get(), report, code);
   }
   WriteLog("Rondex install " + env.ExeVersion + " started by " + env.UserName +
            ", unattended: /run:" + report.workflow + (options.check ? " /check" : ""));
+  WriteLog("Workflow guard held " + guard.Where());
   if (guard.Abandoned()) WriteLog(kAbandonedGuardText);
   int exitCode = 1;
   // The environment asked to end (a folder it could not make, for one): nothing may run then.
@@ -149,5 +162,5 @@ int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env) {
     report.notes = ShownOutsideSteps();
     PrintLine("The environment could not be prepared; no step was run.");
   }
-  return WriteReport(options, env, report, exitCode);
+  return WriteReport(options, env, held.get(), report, exitCode);
 }

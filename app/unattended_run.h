@@ -22,5 +22,9 @@ void RouteBoxesToOutput();
 void PrintLine(const AnsiString& text);
 // UTF-8 text, written as it is (a diff of the parameter file, which is UTF-8).
 void PrintUtf8(const std::string& text);
+// "" for an elevated administrator's process; otherwise the one line an
+// unattended run ends with (exit kExitBadCommandLine) before it touches
+// anything: each step would fail on "access denied" and the guard would not open.
+AnsiString UnattendedAdminProblem();
 // Runs the chosen workflow and writes the report; the exit code.
 int RunUnattended(const sRUNOPTIONS& options, cENVIRON& env);

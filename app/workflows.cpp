@@ -5,6 +5,8 @@
 #include <exception>
 
 #include "app/control_ids.h"
+#include "environment/idriver_srv.h"
+#include "environment/settings/env_constants.h"
 #include "platform/forms/application.h"
 #include "platform/system_calls.h"
 #include "support/basics/auto_lock.h"
@@ -17,6 +19,12 @@ namespace {
 constexpr UINT kWorkflowEndedMessage = WM_APP + 41;
 // Posted when the status text has changed.
 constexpr UINT kProgressMessage = WM_APP + 42;
+
+// The offer at a workflow's click when the tool runs without an
+// administrator's rights; filled with the button's caption.
+constexpr char kNotAdminQuestion[] =
+    "The steps of \"%s\" need an administrator, and Rondex install runs without one.\r\n"
+    "Restart as Administrator?\r\nYES restart, NO run nothing\r\n(Please wait up to 60 seconds for restart)";
 
 // Posts the end of the workflow to the window however the worker's job ends,
 // an exception past every catch included: the window must never believe a
@@ -137,16 +145,21 @@ const sWORKFLOWRECORD& TForm2::RunWorkflow(const sWORKFLOW& workflow) {
 void TForm2::StartWorkflow(const sWORKFLOW& workflow) {
   if (workflowRunning) return;
   worker.Join();  // the previous workflow's thread, ended already
-  switch (guard.Acquire()) {
-    case eGUARDRESULT::kHeld:
-      break;
-    case eGUARDRESULT::kFailed:
-      WriteLog(guard.Error());
-      [[fallthrough]];
-    case eGUARDRESULT::kBusy:
-      ShowMessageBox(kAnotherRunText, kStepMessageFlags);
-      return;
+  // Without an administrator's rights every step would end on "access
+  // denied", one after the other: the restart is offered before any runs.
+  if (!Env().IsAdmin) {
+    Env().RestartAsAdministrator(StrFormat(kNotAdminQuestion, workflow.caption), "StartWorkflow",
+                                 kLineRestartForWorkflow);
+    return;
   }
+  const eGUARDRESULT taken = guard.Acquire();
+  if (taken != eGUARDRESULT::kHeld) {
+    const AnsiString text = taken == eGUARDRESULT::kBusy ? AnsiString(kAnotherRunText) : guard.Error();
+    WriteLog(text);
+    ShowMessageBox(text, kStepMessageFlags);
+    return;
+  }
+  WriteLog("Workflow guard held " + guard.Where());
   if (guard.Abandoned()) WriteLog(kAbandonedGuardText);
   Fields = FieldsOfWindow();
   workflowRunning = true;

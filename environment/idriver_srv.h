@@ -36,6 +36,10 @@ class cENVIRON : public sGENERALSETTINGS, public sSERVICESETTINGS {
   bool EnsureFolder(const AnsiString& path, bool report);
   bool CheckForDir(const AnsiString& path, bool report);
   void RunMasterProgram(const AnsiString& parameters);
+  // Asks the question (question icon, Yes and No); on Yes the master program
+  // starts this program again as administrator, and this one ends (context
+  // and line go to the logbook): true then.
+  bool RestartAsAdministrator(const AnsiString& question, const char* context, int line);
   void TerminateWithLog(const AnsiString& context, int line);
   void ReadGeoLocation();
   void ReadLptTimeout();

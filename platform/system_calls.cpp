@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include "platform/local_administrators.h"
+#include "platform/private_namespace.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ sSYSCALLS WindowsCalls() {
     return true;
   };
   c.isAdministratorAccount = IsLocalAdministrator;
+  c.guard.openNamespace = OpenAdministratorsNamespace;
+  c.guard.closeNamespace = CloseAdministratorsNamespace;
+  c.guard.createMutex = [](SECURITY_ATTRIBUTES* sa, const wchar_t* name) { return CreateMutexW(sa, FALSE, name); };
   c.serial = {OpenPort, SetPortState, WritePort};
   c.adoConnection = [] { return NewComAdoConnection(); };
   c.printJob = {OpenPrinterDc, StartPrintDoc, StartPrintPage, EndPrintPage, EndPrintDoc, AbortPrintDoc};

@@ -49,6 +49,16 @@ struct sSAVEFILECALLS {
   std::function<BOOL(const wchar_t* from, const wchar_t* to, DWORD flags)> move;  // MoveFileExW
 };
 
+// The run guard's kernel objects, so that a test can play a Windows with
+// private namespaces (Wine 8 has none) or an ordinary user's process (Wine
+// enforces no object's list).
+struct sGUARDCALLS {
+  // OpenAdministratorsNamespace and CloseAdministratorsNamespace.
+  std::function<HANDLE(const wchar_t* alias, SECURITY_ATTRIBUTES* sa, DWORD& error)> openNamespace;
+  std::function<void(HANDLE ns)> closeNamespace;
+  std::function<HANDLE(SECURITY_ATTRIBUTES* sa, const wchar_t* name)> createMutex;  // CreateMutexW, not owned
+};
+
 struct sSYSCALLS {
   // Clocks: the local time of logbook lines and alarms, and the millisecond
   // ticks of every measured duration (profiler, lock holds, statements, lock retries).
@@ -78,6 +88,7 @@ struct sSYSCALLS {
   // (an administrator's own account, not only the group itself).
   std::function<bool(PSID account)> isAdministratorAccount;
   sSAVEFILECALLS saveFiles;
+  sGUARDCALLS guard;
   sSERIALCALLS serial;
   sPRINTJOBCALLS printJob;
   // A new ADO connection; the default is ADODB's, over COM.
@@ -89,8 +100,8 @@ struct sSYSCALLS {
   std::function<int(const AnsiString& text, const AnsiString& caption, unsigned flags)> messageBox;
   std::function<void(const AnsiString& text)> lockReport;
 
-  // The machine-wide name of the one-workflow-at-a-time guard; empty: the
-  // product's own. Tests in one process take a name of their own, so that
+  // The name of the one-workflow-at-a-time guard, without its namespace;
+  // empty: the product's own. Tests in one process take a name of their own, so that
   // they never meet the real tool that other tests run at the same time.
   std::wstring workflowGuardName;
 };

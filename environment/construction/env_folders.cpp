@@ -35,12 +35,7 @@ bool cENVIRON::CheckForDir(const AnsiString& path, bool report) {
         "Restart as Administrator in order to create folder %s?\r\nYES restart, NO Terminate\r\n"
         "(Please wait up to 60 seconds for restart)",
         path.c_str());
-    if (ShowMessageBox(question, MB_ICONQUESTION | MB_YESNO) == IDYES) {
-      RunMasterProgram("\"" + sources.exePath + "\" /waitfor");
-      SysCalls().sleep(5000);
-      TerminateWithLog("CheckForDir", kLineRestartForFolder);
-      return false;
-    }
+    if (RestartAsAdministrator(question, "CheckForDir", kLineRestartForFolder)) return false;
   }
   if (ForceDirectories(path)) return true;
   AnsiString text = "Failed to create dir. " + path;
@@ -50,6 +45,14 @@ bool cENVIRON::CheckForDir(const AnsiString& path, bool report) {
     StartupFailure(text, "CheckForDir", kLineFolderNotCreated);
   }
   return false;
+}
+
+bool cENVIRON::RestartAsAdministrator(const AnsiString& question, const char* context, int line) {
+  if (ShowMessageBox(question, MB_ICONQUESTION | MB_YESNO) != IDYES) return false;
+  RunMasterProgram("\"" + sources.exePath + "\" /waitfor");
+  SysCalls().sleep(5000);
+  TerminateWithLog(context, line);
+  return true;
 }
 
 void cENVIRON::RunMasterProgram(const AnsiString& parameters) {

@@ -13,6 +13,7 @@ inline constexpr const char* kChainWebProxyHosts = "webproxy1.corvanel.gr;webpro
 // Line identifiers of the "Will terminate" lines of the start-up checks. The
 // suite's log readers match them, so they are the ones its other programs write.
 inline constexpr int kLineRestartForFolder = 8031;    // restarted as administrator to create a folder
+inline constexpr int kLineRestartForWorkflow = 8032;  // restarted as administrator to run a workflow
 inline constexpr int kLineFolderNotCreated = 8061;    // a folder could not be created
 inline constexpr int kLineVersionUnknown = 6942;      // GetVersionEx failed
 inline constexpr int kLineWindowsUnsupported = 6968;  // not Windows NT 5 or later

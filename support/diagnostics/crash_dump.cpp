@@ -7,6 +7,7 @@
 #include "platform/scoped_win.h"
 #include "platform/system_library.h"
 #include "support/diagnostics/logbook.h"
+#include "support/security/admin_only_acl.h"
 #include "text/text_convert.h"
 
 namespace {
@@ -14,24 +15,24 @@ namespace {
 std::atomic<eCRASHEND> g_end{eCRASHEND::kWindowsBox};
 std::atomic<bool> g_crashed{false};
 
-AnsiString DumpFolder() {
-  AnsiString folder = LogbookFolder();
-  if (!folder.empty()) return folder;
-  wchar_t temp[MAX_PATH + 1] = {};
-  const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-  if (n == 0 || n > MAX_PATH) return "";
-  folder = WideToAnsi(temp);
-  if (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  return folder;
+// Set at start, before any thread but the first runs; read at the crash.
+// Made on first use: the program sets them before this file's globals exist.
+struct sDUMPFOLDER {
+  std::wstring folder;
+  AnsiString whyNone = "no folder for it was set";
+};
+sDUMPFOLDER& DumpFolder() {
+  static sDUMPFOLDER place;
+  return place;
 }
 
 // Writes the dump; its path, or "" with why not in reason.
 AnsiString WriteDump(EXCEPTION_POINTERS* info, AnsiString& reason) {
-  const AnsiString folder = DumpFolder();
-  if (folder.empty()) {
-    reason = "no folder for it";
+  if (DumpFolder().folder.empty()) {
+    reason = DumpFolder().whyNone;
     return "";
   }
+  const AnsiString folder = WideToAnsi(DumpFolder().folder);
   SYSTEMTIME now;
   GetLocalTime(&now);
   const AnsiString path = folder + "\\" + kCrashDumpPrefix +
@@ -44,8 +45,10 @@ AnsiString WriteDump(EXCEPTION_POINTERS* info, AnsiString& reason) {
     reason = StrFormat("dbghelp.dll error %lu", dbghelp.Loaded() ? ERROR_PROC_NOT_FOUND : dbghelp.Error());
     return "";
   }
-  const cSCOPEDHANDLE file(
-      CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Its own list, whatever the folder's: nobody but the administrators reads it.
+  cSDDLDESCRIPTOR adminsOnly(kAdministratorsOnlyFileSddl);
+  const cSCOPEDHANDLE file(CreateFileW(AnsiToWide(path).c_str(), GENERIC_WRITE, 0, adminsOnly.Attributes(), CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.Valid()) {
     reason = StrFormat("cannot create %s, error %lu", path.c_str(), GetLastError());
     return "";
@@ -74,6 +77,11 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
 }
 
 }  // namespace
+
+void SetCrashDumpFolder(const std::wstring& folder, const AnsiString& whyNone) {
+  DumpFolder().folder = folder;
+  DumpFolder().whyNone = whyNone;
+}
 
 void InstallCrashDump(eCRASHEND end) {
   g_end = end;

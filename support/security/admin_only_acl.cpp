@@ -119,25 +119,57 @@ AnsiString ChangeRights(ACCESS_MASK mask, bool folder) {
 
 namespace {
 
-// Adds to others who, besides the trusted, can change the object whose
-// security descriptor the handle reads; false with the problem when it cannot
-// be read.
-bool FindOthers(HANDLE h, const AnsiString& name, bool folder, const cTRUSTED& trusted, std::vector<AnsiString>& others,
-                AnsiString& problem) {
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  cLOCALMEMORY<PSECURITY_DESCRIPTOR> descriptor;
-  const DWORD code = SysCalls().fileSecurity(h, &owner, &dacl, &descriptor.value);
-  if (code != ERROR_SUCCESS) {
-    problem = name + " cannot be checked: " + SystemErrorText(static_cast<int>(code));
-    return false;
-  }
+// Any right at all, for what must stay closed to others (a folder of dumps,
+// the run guard, which whoever may wait for can hold): the change rights
+// when there are any, else whether it is reading or another right.
+AnsiString AnyRights(ACCESS_MASK mask, bool folder) {
+  const AnsiString change = ChangeRights(mask, folder);
+  if (!change.empty() || mask == 0) return change;
+  if (mask & (GENERIC_READ | FILE_READ_DATA | FILE_READ_EA)) return "read";
+  return StrFormat("access 0x%08lX", static_cast<unsigned long>(mask));
+}
+
+// The rights a mutex's entry gives, named: whoever may wait can hold it.
+AnsiString MutexRights(ACCESS_MASK mask) {
+  if (mask & GENERIC_ALL) mask |= MUTEX_ALL_ACCESS;
+  if (mask & GENERIC_EXECUTE) mask |= SYNCHRONIZE;
+  if (mask & GENERIC_WRITE) mask |= MUTEX_MODIFY_STATE;
+  if (mask & GENERIC_READ) mask |= READ_CONTROL;
+  if ((mask & MUTEX_ALL_ACCESS) == MUTEX_ALL_ACCESS) return "full control";
+  struct sRIGHT {
+    ACCESS_MASK bits;
+    const char* name;
+  };
+  const sRIGHT rights[] = {{SYNCHRONIZE, "wait"},       {MUTEX_MODIFY_STATE, "release"},
+                           {READ_CONTROL, "read"},      {DELETE, "delete"},
+                           {WRITE_DAC, "change permissions"}, {WRITE_OWNER, "take ownership"}};
+  AnsiString text;
+  for (const sRIGHT& right : rights)
+    if (mask & right.bits) text += (text.empty() ? "" : ", ") + AnsiString(right.name);
+  return text.empty() && mask ? StrFormat("access 0x%08lX", static_cast<unsigned long>(mask)) : text;
+}
+
+// Adds to others who, besides the trusted, hold rights on the object whose
+// owner and list are given.
+void FindOthers(PSID owner, PACL dacl, eREACH reach, bool folder, const cTRUSTED& trusted,
+                std::vector<AnsiString>& others) {
+  const auto rightsOf = [&](ACCESS_MASK mask) {
+    switch (reach) {
+      case eREACH::kChange:
+        return ChangeRights(mask, folder);
+      case eREACH::kOpen:
+        return AnyRights(mask, folder);
+      case eREACH::kMutex:
+        break;
+    }
+    return MutexRights(mask);
+  };
   // The owner may always change the access list, whatever it says.
   if (!owner || !trusted.Has(owner)) others.push_back((owner ? AccountName(owner) : "nobody") + ": owner");
   if (!dacl) {
     // No list at all lets everyone do everything.
-    others.push_back("Everyone: " + ChangeRights(GENERIC_ALL, folder));
-    return true;
+    others.push_back("Everyone: " + rightsOf(GENERIC_ALL));
+    return;
   }
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* entry = nullptr;
@@ -149,10 +181,31 @@ bool FindOthers(HANDLE h, const AnsiString& name, bool folder, const cTRUSTED& t
     const ACCESS_ALLOWED_ACE* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
     PSID sid = const_cast<DWORD*>(&allowed->SidStart);
     if (trusted.Has(sid)) continue;
-    const AnsiString rights = ChangeRights(allowed->Mask, folder);
+    const AnsiString rights = rightsOf(allowed->Mask);
     if (!rights.empty()) others.push_back(AccountName(sid) + ": " + rights);
   }
+}
+
+// The same for a file or folder whose security the handle reads; false with
+// the problem when it cannot be read.
+bool FindOthers(HANDLE h, const AnsiString& name, eREACH reach, bool folder, const cTRUSTED& trusted,
+                std::vector<AnsiString>& others, AnsiString& problem) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  cLOCALMEMORY<PSECURITY_DESCRIPTOR> descriptor;
+  const DWORD code = SysCalls().fileSecurity(h, &owner, &dacl, &descriptor.value);
+  if (code != ERROR_SUCCESS) {
+    problem = name + " cannot be checked: " + SystemErrorText(static_cast<int>(code));
+    return false;
+  }
+  FindOthers(owner, dacl, reach, folder, trusted, others);
   return true;
+}
+
+AnsiString Listed(const std::vector<AnsiString>& others) {
+  AnsiString text;
+  for (size_t i = 0; i < others.size(); ++i) text += (i ? "; " : "") + others[i];
+  return text;
 }
 
 HANDLE OpenForSecurity(const std::wstring& path, DWORD flags) {
@@ -171,7 +224,8 @@ AnsiString LinkProblem(const AnsiString& name) { return name + " is a link (junc
 
 // One entry, its attributes known (from its folder's listing, or read here),
 // checked by a handle opened on the entry itself.
-eADMINONLY EntryState(const std::wstring& path, DWORD listed, const cTRUSTED& trusted, AnsiString& problem) {
+eADMINONLY EntryState(const std::wstring& path, DWORD listed, eREACH reach, const cTRUSTED& trusted,
+                      AnsiString& problem) {
   const AnsiString name = WideToAnsi(path);
   // Whoever can change a link (a junction a user made in C:\, say) can
   // point it elsewhere after any check of what it leads to. (Wine shows a
@@ -193,12 +247,11 @@ eADMINONLY EntryState(const std::wstring& path, DWORD listed, const cTRUSTED& tr
     return eADMINONLY::kLink;
   }
   std::vector<AnsiString> others;
-  if (!FindOthers(entry, name, info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, trusted, others, problem))
+  if (!FindOthers(entry, name, reach, info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, trusted, others, problem))
     return eADMINONLY::kUnreadable;
   if (others.empty()) return eADMINONLY::kYes;
-  problem = name + " can be changed by users who are not administrators (";
-  for (size_t i = 0; i < others.size(); ++i) problem += (i ? "; " : "") + others[i];
-  problem += ")";
+  problem = name + (reach == eREACH::kChange ? " can be changed" : " can be opened") +
+            " by users who are not administrators (" + Listed(others) + ")";
   return eADMINONLY::kChangeable;
 }
 
@@ -233,7 +286,7 @@ eADMINONLY TreeState(const std::wstring& folder, const cTRUSTED& trusted, int de
     const std::wstring name = found.cFileName;
     if (name == L"." || name == L"..") continue;
     const std::wstring path = folder + L"\\" + name;
-    eADMINONLY state = EntryState(path, found.dwFileAttributes, trusted, problem);
+    eADMINONLY state = EntryState(path, found.dwFileAttributes, eREACH::kChange, trusted, problem);
     if (state == eADMINONLY::kYes && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
       state = TreeState(path, trusted, depth + 1, problem);
     if (state != eADMINONLY::kYes) return state;
@@ -243,21 +296,40 @@ eADMINONLY TreeState(const std::wstring& folder, const cTRUSTED& trusted, int de
 
 }  // namespace
 
-eADMINONLY AdminOnlyState(const std::wstring& path, AnsiString& problem) {
+eADMINONLY AdminOnlyState(const std::wstring& path, AnsiString& problem, eREACH reach) {
   problem.clear();
   if (KeepsNoPermissions(path, problem)) return eADMINONLY::kNoPermissions;
   const cTRUSTED trusted;
-  return EntryState(path, GetFileAttributesW(path.c_str()), trusted, problem);
+  return EntryState(path, GetFileAttributesW(path.c_str()), reach, trusted, problem);
 }
 
 eADMINONLY AdminOnlyTreeState(const std::wstring& folder, AnsiString& problem) {
   problem.clear();
   if (KeepsNoPermissions(folder, problem)) return eADMINONLY::kNoPermissions;
   const cTRUSTED trusted;
-  const eADMINONLY state = EntryState(folder, GetFileAttributesW(folder.c_str()), trusted, problem);
+  const eADMINONLY state = EntryState(folder, GetFileAttributesW(folder.c_str()), eREACH::kChange, trusted, problem);
   return state == eADMINONLY::kYes ? TreeState(folder, trusted, 0, problem) : state;
 }
 
 bool OnlyAdministratorsCanChange(const std::wstring& path, AnsiString& problem) {
   return AdminOnlyState(path, problem) == eADMINONLY::kYes;
+}
+
+bool OnlyAdministratorsCanOpenObject(HANDLE object, const AnsiString& name, AnsiString& problem) {
+  problem.clear();
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  cLOCALMEMORY<PSECURITY_DESCRIPTOR> descriptor;
+  const DWORD code = GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                     &owner, nullptr, &dacl, nullptr, &descriptor.value);
+  if (code != ERROR_SUCCESS) {
+    problem = name + " cannot be checked: " + SystemErrorText(static_cast<int>(code));
+    return false;
+  }
+  const cTRUSTED trusted;
+  std::vector<AnsiString> others;
+  FindOthers(owner, dacl, eREACH::kMutex, false, trusted, others);
+  if (others.empty()) return true;
+  problem = name + " can be held by users who are not administrators (" + Listed(others) + ")";
+  return false;
 }

@@ -35,6 +35,17 @@ class cSDDLDESCRIPTOR {
   SECURITY_ATTRIBUTES attributes{};
 };
 
+// SYSTEM and the administrators alone may open it, and what is made below it
+// (a folder of crash dumps and reports: they hold the process's memory and
+// what the fleet reads).
+inline constexpr wchar_t kAdministratorsOnlySddl[] = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+// The same for one file.
+inline constexpr wchar_t kAdministratorsOnlyFileSddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)";
+
+// What counts against a file or folder: another's right to change it, or
+// any right of another's at all (to read it, say); any right on a mutex.
+enum class eREACH { kChange, kOpen, kMutex };
+
 // What a file or folder is to an administrator's process that would run
 // what is in it.
 enum class eADMINONLY {
@@ -52,12 +63,20 @@ enum class eADMINONLY {
 // delete children, change the access list or take it over. The entry itself
 // is checked, never what a link leads to. problem says why when not kYes:
 //   kChangeable:    "<path> can be changed by users who are not administrators (<who>: <rights>; ...)"
+//                   (with kOpen: "<path> can be opened by ...", any right named)
 //   kNoPermissions: "<drive root> keeps no permissions (<file system>)"
 //   kLink:          "<path> is a link (junction, symbolic link or mount point)"
 //   kUnreadable:    "<path> cannot be checked: <why>"
-eADMINONLY AdminOnlyState(const std::wstring& path, AnsiString& problem);
+eADMINONLY AdminOnlyState(const std::wstring& path, AnsiString& problem, eREACH reach = eREACH::kChange);
 // The same for a folder and everything in it, no link followed: the first
 // entry that is not kYes gives the state and the problem.
 eADMINONLY AdminOnlyTreeState(const std::wstring& folder, AnsiString& problem);
 // AdminOnlyState(...) == kYes.
 bool OnlyAdministratorsCanChange(const std::wstring& path, AnsiString& problem);
+
+// Whether a kernel object (the run guard's mutex) is the trusted's alone:
+// its owner is one of them and no entry gives anyone else any right, for
+// whoever may wait on a mutex can hold it. False with problem:
+//   "<name> can be held by users who are not administrators (<who>: owner; <who>: <rights>)"
+//   "<name> cannot be checked: <why>"
+bool OnlyAdministratorsCanOpenObject(HANDLE object, const AnsiString& name, AnsiString& problem);

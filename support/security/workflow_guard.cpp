@@ -1,36 +1,80 @@
 #include "support/security/workflow_guard.h"
 
-#include "platform/system_calls.h"
-#include "support/security/admin_only_acl.h"
-#include "support/diagnostics/system_texts.h"
 #include "platform/scoped_win.h"
+#include "platform/system_calls.h"
+#include "support/diagnostics/system_texts.h"
+#include "support/security/admin_only_acl.h"
+#include "text/text_convert.h"
 
 namespace {
 
-// SYSTEM and the administrators may do anything with the mutex; every other
-// signed-in user may only wait for it and release it, so a copy of the tool
-// started without elevation still takes part, and nobody else can change its
-// access list or take it over by making it first with an open one.
-constexpr wchar_t kGuardSddl[] = L"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;AU)";
+// SYSTEM and the administrators alone; the owner is the Administrators
+// group, which an elevated administrator's and SYSTEM's tokens may give and
+// nobody else's, so a name that an ordinary user made first shows its maker.
+constexpr wchar_t kGuardSddl[] = L"O:BAD:P(A;;GA;;;SY)(A;;GA;;;BA)";
 
 }  // namespace
 
 cWORKFLOWGUARD::cWORKFLOWGUARD()
     : name(SysCalls().workflowGuardName.empty() ? std::wstring(kWorkflowGuardName) : SysCalls().workflowGuardName) {}
 
+HANDLE cWORKFLOWGUARD::OpenMutex(DWORD& code) {
+  cSDDLDESCRIPTOR sd(kGuardSddl);
+  DWORD nsError = ERROR_SUCCESS;
+  ns = SysCalls().guard.openNamespace(kGuardNamespace, sd.Attributes(), nsError);
+  std::wstring full;
+  if (ns) {
+    full = std::wstring(kGuardNamespace) + L"\\" + name;
+    where = "in the administrators' private namespace (" + WideToAnsi(full) + ")";
+  } else if (nsError == ERROR_PROC_NOT_FOUND) {
+    full = L"Global\\" + name;
+    where = "as " + WideToAnsi(full) + " (this Windows has no private namespaces)";
+  } else {
+    // One that cannot be had is no reason to fall back to a name any user
+    // may make first.
+    code = nsError;
+    where = "in the administrators' private namespace (" + WideToAnsi(kGuardNamespace) + ")";
+    return nullptr;
+  }
+  SetLastError(ERROR_SUCCESS);
+  cSCOPEDHANDLE made(SysCalls().guard.createMutex(sd.Attributes(), full.c_str()));
+  code = GetLastError();
+  if (made.Valid() && code == ERROR_ALREADY_EXISTS && !ns) {
+    // Made by another before this run: in "Global\" that may be anybody.
+    AnsiString problem;
+    if (!OnlyAdministratorsCanOpenObject(made.Get(), WideToAnsi(full), problem)) {
+      error = "The workflow guard " + problem + "; nothing was done. A program of theirs may be holding it: " +
+              "sign them off or restart the computer";
+      code = ERROR_INVALID_OWNER;
+      return nullptr;
+    }
+  }
+  return made.Release();
+}
+
 eGUARDRESULT cWORKFLOWGUARD::Acquire() {
   if (mutex) return eGUARDRESULT::kHeld;
   abandoned = false;
   error.clear();
-  cSDDLDESCRIPTOR sd(kGuardSddl);
-  HANDLE h = CreateMutexW(sd.Attributes(), FALSE, name.c_str());
-  if (!h && GetLastError() == ERROR_ACCESS_DENIED)
-    h = OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name.c_str());
+  DWORD code = ERROR_SUCCESS;
+  HANDLE h = OpenMutex(code);
   if (!h) {
-    const DWORD code = GetLastError();
-    // The mutex lives only while a run holds a handle to it: one that this
-    // user may not even open is another user's run at work.
-    if (code == ERROR_ACCESS_DENIED) return eGUARDRESULT::kBusy;
+    const bool foreign = !error.empty();
+    if (ns) SysCalls().guard.closeNamespace(ns);
+    ns = nullptr;
+    if (foreign) return eGUARDRESULT::kForeign;
+    // Denied, or an owner its token may not give: no elevated administrator.
+    // An administrator denied a name that is there was shut out by its maker.
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_OWNER) {
+      if (!SysCalls().isAdmin()) {
+        error = AnsiString(kMustBeAdminText) + "the workflow guard may not be opened (" +
+                SystemErrorText(static_cast<int>(code)) + ")";
+        return eGUARDRESULT::kNotAdmin;
+      }
+      error = "The workflow guard " + where + " was made so that the administrators may not open it; nothing was " +
+              "done. A program of another user may be holding it: sign them off or restart the computer";
+      return eGUARDRESULT::kForeign;
+    }
     error = "The workflow guard cannot be had: " + SystemErrorText(static_cast<int>(code));
     return eGUARDRESULT::kFailed;
   }
@@ -43,18 +87,23 @@ eGUARDRESULT cWORKFLOWGUARD::Acquire() {
       mutex = opened.Release();
       return eGUARDRESULT::kHeld;
     case WAIT_TIMEOUT:
-      return eGUARDRESULT::kBusy;
-    default: {
-      const DWORD code = GetLastError();
-      error = "The workflow guard cannot be had: " + SystemErrorText(static_cast<int>(code));
-      return eGUARDRESULT::kFailed;
-    }
+      break;
+    default:
+      error = "The workflow guard cannot be had: " + SystemErrorText(static_cast<int>(GetLastError()));
+      break;
   }
+  opened.Reset();
+  if (ns) SysCalls().guard.closeNamespace(ns);
+  ns = nullptr;
+  return error.empty() ? eGUARDRESULT::kBusy : eGUARDRESULT::kFailed;
 }
 
 void cWORKFLOWGUARD::Release() {
-  if (!mutex) return;
-  ReleaseMutex(mutex);
-  { cAUTOHANDLE held(&mutex); }
-  mutex = nullptr;
+  if (mutex) {
+    ReleaseMutex(mutex);
+    { cAUTOHANDLE held(&mutex); }
+    mutex = nullptr;
+  }
+  if (ns) SysCalls().guard.closeNamespace(ns);
+  ns = nullptr;
 }

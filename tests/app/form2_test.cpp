@@ -81,7 +81,7 @@ class AnswerEveryBox : public ::testing::EmptyTestEventListener {
     everyBox = std::make_unique<cSYSCALLSOVERRIDE>();
     everyBox->calls.messageBox = [](const AnsiString&, const AnsiString&, unsigned) { return IDOK; };
     // Workflows here never meet the real tool that the end-to-end tests run in this prefix meanwhile.
-    everyBox->calls.workflowGuardName = L"Global\\RondexInstall.Workflow.app-tests";
+    everyBox->calls.workflowGuardName = L"RondexInstall.Workflow.app-tests";
   }
   void OnTestEnd(const ::testing::TestInfo&) override { everyBox.reset(); }
   std::unique_ptr<cSYSCALLSOVERRIDE> everyBox;

@@ -142,7 +142,7 @@ TEST(RunReport, TheFileIsReplacedWholeAndNothingElseStaysInItsFolder) {
   error.clear();
   EXPECT_FALSE(WriteRunReport(path, "{}", error));
   CloseHandle(held);
-  EXPECT_NE(error.find(path), AnsiString::npos) << error;
+  EXPECT_NE(error.find("could not be written"), AnsiString::npos) << error;
   EXPECT_EQ(ReadFileBytes(path), json);
   EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"report.json"});
 }

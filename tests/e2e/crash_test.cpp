@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "support/diagnostics/crash_dump.h"
+#include "support/security/admin_only_acl.h"
+#include "support/security/tool_folder.h"
 #include "tests/common/store_seed.h"
 #include "tests/common/test_support.h"
 #include "tests/e2e/seeded_store.h"
@@ -14,13 +16,17 @@ using namespace rxtest;
 
 namespace {
 
-std::vector<AnsiString> Dumps() {
+// The tool's own folder, which only the administrators may open.
+AnsiString ToolFolder() { return WideToAnsi(CommonAppDataFolder()) + "\\" + WideToAnsi(kToolFolderName); }
+
+std::vector<AnsiString> DumpsIn(const AnsiString& folder) {
   std::vector<AnsiString> dumps;
-  for (const AnsiString& name : ListFiles(StoreDataDir()))
+  for (const AnsiString& name : ListFiles(folder))
     if (name.rfind(kCrashDumpPrefix, 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".dmp")
-      dumps.push_back(StoreDataDir() + "\\" + name);
+      dumps.push_back(folder + "\\" + name);
   return dumps;
 }
+std::vector<AnsiString> Dumps() { return DumpsIn(ToolFolder()); }
 
 }  // namespace
 
@@ -38,6 +44,14 @@ TEST(Crash, AFaultInTheDolvaneLibraryLeavesADumpAndALogbookLine) {
                                                                           << run.out;
   const std::vector<AnsiString> dumps = Dumps();
   ASSERT_EQ(dumps.size(), 1u) << run.out;
+  // Nowhere that users may read: not beside the logbook, where dumps went before.
+  EXPECT_TRUE(DumpsIn(StoreDataDir()).empty());
+  // The folder and the dump: nobody but SYSTEM and the administrators has any
+  // right (under Wine: no right for others in the Unix mode).
+  for (const AnsiString& path : {ToolFolder(), dumps[0]}) {
+    AnsiString problem;
+    EXPECT_EQ(AdminOnlyState(AnsiToWide(path), problem, eREACH::kOpen), eADMINONLY::kYes) << problem;
+  }
   const std::string bytes = ReadFileBytes(dumps[0]);
   EXPECT_EQ(bytes.substr(0, 4), "MDMP");
   EXPECT_GT(bytes.size(), 1000u);
