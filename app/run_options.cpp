@@ -196,11 +196,13 @@ AnsiString RunUsage() {
          "  /backup:<n>       for RESTORE: puts back marvolen<n>.xml; without it, the newest numbered backup\r\n"
          "  /check            changes nothing: each step says what it would do (a parameter file's change\r\n"
          "                    as a unified diff), and the exit code is the one the run would have\r\n"
-         "  /report:<path>    also writes what each step did to <path>, as JSON (UTF-8); its folder must exist,\r\n"
-         "                    and only an earlier report there is replaced\r\n"
+         "  /report:<path>    also writes what each step did to <path>, as JSON (UTF-8), readable by\r\n"
+         "                    administrators only; its folder must exist, be changeable by administrators\r\n"
+         "                    only and lie on no link; only an earlier report there is replaced\r\n"
          "  /?                this text\r\n"
          "Names and workflows may be written in any case; quote a value with blanks: /zip:\"C:\\a b\\php.zip\"\r\n"
          "Exit codes: 0 every step succeeded; 1 a step failed, or was skipped because of an earlier result,\r\n"
-         "or the report could not be written; 2 bad command line or report target (nothing was done);\r\n"
-         "3 another Rondex install is running a workflow on this computer (nothing was done; try again later).\r\n";
+         "the report could not be written, or the workflow guard was made by someone else; 2 bad command line\r\n"
+         "or report target, or not run as an elevated administrator (nothing was done); 3 another Rondex\r\n"
+         "install is running a workflow on this computer (nothing was done; try again later).\r\n";
 }

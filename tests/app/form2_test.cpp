@@ -723,6 +723,43 @@ TEST(Workflows, AnotherRunHoldingTheComputerLeavesEverythingAsItWas) {
   EXPECT_EQ(Texts(boxes), WithPhp({"Preparation finished!", "Updates finished. Need restart Marvolen!"}));
 }
 
+// Without an administrator's rights every step would end on "access denied":
+// the click offers the restart through the suite's master program first.
+TEST(Workflows, WithoutAnAdministratorsRightsAClickOffersTheRestartAndRunsNothing) {
+  Store store;
+  TForm2& form = store.open();
+  store.env->IsAdmin = false;
+  ASSERT_TRUE(CopyFileW(AnsiToWide(ExeDir() + "\\qelmaster.exe").c_str(),
+                        AnsiToWide(store.m.programDir() + "\\qelmaster.exe").c_str(), FALSE));
+  const AnsiString question =
+      "The steps of \"QM μητρική\" need an administrator, and Rondex install runs without one.\r\n"
+      "Restart as Administrator?\r\nYES restart, NO run nothing\r\n(Please wait up to 60 seconds for restart)";
+  for (int click = 0; click < 2; ++click) {
+    MessageBoxRecorder boxes({IDNO});
+    Press(form, form.ButtonMa);
+    ASSERT_EQ(boxes.shown.size(), 1u) << click;
+    EXPECT_EQ(boxes.shown[0].text, question);
+    EXPECT_EQ(boxes.shown[0].flags, static_cast<unsigned>(MB_ICONQUESTION | MB_YESNO));
+    EXPECT_FALSE(TakeQuitMessage());
+  }
+  EXPECT_TRUE(form.LastWorkflow().steps.empty());
+  EXPECT_EQ(ReadFileBytes(store.file()), kStore);
+  EXPECT_TRUE(store.backups().empty());
+
+  MessageBoxRecorder boxes({IDYES});
+  Press(form, form.ButtonMa);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(TakeQuitMessage());
+  EXPECT_TRUE(form.LastWorkflow().steps.empty());
+  EXPECT_EQ(ReadFileBytes(store.file()), kStore);
+  const AnsiString record = store.m.programDir() + "\\qelmaster-args.txt";
+  for (int i = 0; i < 300 && !PathExists(record); ++i) Sleep(100);
+  const std::string args = ReadFileBytes(record);
+  const std::string tail = "\"" + store.m.programDir() + "\\rondex-install.exe\" /waitfor";
+  ASSERT_GE(args.size(), tail.size()) << args;
+  EXPECT_EQ(args.substr(args.size() - tail.size()), tail) << args;
+}
+
 TEST(Workflows, WindowsEndingTheSessionDuringAnyStepLetsItFinishAndSkipsTheRest) {
   const char* const steps[] = {"InstallPhp8",  "CheckPhp8",       "CheckNerivox",
                                "CheckDolvane", "PrepareTaxSetup", "UpdateTaxSetup"};

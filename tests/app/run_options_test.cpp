@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/run_options.h"
+#include "app/unattended_run.h"
+#include "platform/system_calls.h"
 #include "text/text_convert.h"
 
 namespace {
@@ -176,4 +178,21 @@ TEST(RunOptions, EveryWorkflowsNameIsWhatRunTakesAndWhatTheUsageShows) {
   // Lines end in CRLF, as a console or a log file on Windows expects.
   for (size_t at = usage.find('\n'); at != AnsiString::npos; at = usage.find('\n', at + 1))
     EXPECT_TRUE(at > 0 && usage[at - 1] == '\r') << at;
+}
+
+// An unattended run without an administrator's rights ends before the
+// environment is made (exit 2): the line says why and what to do.
+TEST(RunOptions, AnUnattendedRunWithoutAnAdministratorsRightsIsRefusedInOneLine) {
+  for (const bool admin : {true, false}) {
+    cSYSCALLSOVERRIDE windows;
+    windows.calls.isAdmin = [admin] { return admin; };
+    const AnsiString line = UnattendedAdminProblem();
+    if (admin) {
+      EXPECT_EQ(line, "");
+    } else {
+      EXPECT_EQ(line,
+                "Rondex install must run as administrator: /run changes this computer; start it from an elevated "
+                "prompt or as SYSTEM. Nothing was done.");
+    }
+  }
 }

@@ -9,6 +9,7 @@
 
 #include "app/control_ids.h"
 #include "paramstore/param_store.h"
+#include "support/security/admin_only_acl.h"
 #include "support/security/workflow_guard.h"
 #include "tests/common/test_support.h"
 #include "tests/common/zip_builder.h"
@@ -142,6 +143,28 @@ TEST(SingleRun, ARunThatDiedHoldingTheComputerDoesNotBlockTheNext) {
   EXPECT_EQ(FilesIn("C:\\php8\\ext"), static_cast<size_t>(kItems));
   // The dead run's staging folder went with the next run's unpacking.
   EXPECT_TRUE(NoPhp::StagingFolders().empty());
+}
+
+// Where Windows has no private namespaces (XP, and Wine), the guard's name
+// in Global\ is one any user may make first and hold. Such a name stops the
+// run with who made it, not with "busy", which a fleet would retry for ten minutes.
+TEST(SingleRun, AGuardAUserMadeFirstStopsTheRunAndSaysWhoMadeIt) {
+  SeededStore store;
+  cSDDLDESCRIPTOR open(L"D:(A;;GA;;;WD)");
+  HANDLE squatter = CreateMutexW(open.Attributes(), TRUE, L"Global\\RondexInstall.Workflow");
+  ASSERT_NE(squatter, nullptr);
+  const sRUN run = RunExe("/run:QM");
+  ReleaseMutex(squatter);
+  CloseHandle(squatter);
+  EXPECT_EQ(run.exitCode, 1u) << run.out;
+  EXPECT_NE(run.out.find("The workflow guard Global\\RondexInstall.Workflow can be held by users who are not "
+                         "administrators ("),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("Everyone: full control"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(kAnotherRunText), std::string::npos) << run.out;
+  EXPECT_EQ(Backups(store), std::vector<AnsiString>{});
+  EXPECT_EQ(ReadFileBytes(store.install + "\\marvolen.xml"), kParameterFile);
 }
 
 TEST(SingleRun, TheWindowDoesNothingWhileAnUnattendedRunHoldsTheComputer) {

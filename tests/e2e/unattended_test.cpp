@@ -7,6 +7,7 @@
 
 #include "app/control_ids.h"
 #include "support/files/file_utils.h"
+#include "support/security/admin_only_acl.h"
 #include "tests/common/store_seed.h"
 #include "tests/doubles/loopback_http.h"
 #include "tests/e2e/seeded_store.h"
@@ -203,6 +204,64 @@ TEST(Unattended, AReportTargetThatMustNotBeWrittenIsRefusedBeforeAnythingIsTouch
   const nlohmann::json json = nlohmann::json::parse(ReadFileBytes(report), nullptr, false);
   ASSERT_TRUE(json.is_object()) << ReadFileBytes(report);
   EXPECT_EQ(json["workflow"], "MYF");
+}
+
+// Where a report may go when ordinary users share the computer: nowhere they
+// could point elsewhere or change, and what is written is the
+// administrators' alone (under Wine: no right for others in the Unix mode;
+// a list that lets everyone change a folder is its 777 mode).
+TEST(Unattended, AReportGoesOnlyWhereNoUserCanRedirectOrChangeIt) {
+  SeededStore store;
+  TempDir victim;  // where a user would like the report to land
+  CreateDirectoryW(AnsiToWide(victim / "sub").c_str(), nullptr);
+  WriteFileBytes(victim / "sub\\report.json", "the victim's own file");
+  const AnsiString linked = store.dir / "linked", open = store.dir / "open";
+  ASSERT_TRUE(MakeUnixLink(victim.path(), linked));
+  CreateDirectoryW(AnsiToWide(open).c_str(), nullptr);
+  ASSERT_TRUE(LetEveryoneChange(open));
+  const struct {
+    AnsiString target;
+    const char* why;
+  } refused[] = {
+      {linked + "\\report.json", "linked is a link (junction, symbolic link or mount point)"},
+      {linked + "\\sub\\report.json", "linked is a link (junction, symbolic link or mount point)"},
+      {open + "\\report.json", "open can be changed by users who are not administrators (Everyone: write"},
+  };
+  for (const auto& c : refused) {
+    const sRUN run = RunExe("/run:MYF /report:\"" + c.target + "\"");
+    EXPECT_EQ(run.exitCode, 2u) << c.target << "\n" << run.out;
+    EXPECT_NE(run.out.find("Bad report target /report:" + AnsiToUtf8(c.target) + ": "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(c.why), std::string::npos) << run.out;
+  }
+  EXPECT_TRUE(ListFiles(victim.path()).empty());
+  EXPECT_EQ(ListFiles(victim / "sub"), std::vector<AnsiString>{"report.json"});
+  EXPECT_EQ(ReadFileBytes(victim / "sub\\report.json"), "the victim's own file");
+  EXPECT_TRUE(ListFiles(open).empty());
+  EXPECT_EQ(SeededStore::Logbooks().find("unattended", store.logBefore.size()), std::string::npos);
+
+  // An earlier report that everyone may change is replaced by one only the
+  // administrators may open: nothing of the earlier one's list comes along.
+  TempDir reports;
+  const AnsiString report = reports / "report.json";
+  WriteFileBytes(report, "{\"tool\": \"Rondex install\", \"exitCode\": 0}\n");
+  ASSERT_TRUE(LetEveryoneChange(report));
+  const sRUN run = RunExe("/run:MYF /report:\"" + report + "\"");
+  EXPECT_EQ(run.exitCode, 1u) << run.out;  // MyF has no script here
+  const nlohmann::json json = nlohmann::json::parse(ReadFileBytes(report), nullptr, false);
+  ASSERT_TRUE(json.is_object()) << ReadFileBytes(report);
+  EXPECT_EQ(json["workflow"], "MYF");
+  AnsiString problem;
+  EXPECT_EQ(AdminOnlyState(AnsiToWide(report), problem, eREACH::kOpen), eADMINONLY::kYes) << problem;
+  EXPECT_EQ(ListFiles(reports.path()), std::vector<AnsiString>{"report.json"});
+
+  // A link at the target (Windows shows it, and it is refused; Wine shows
+  // no link to a file): the rename replaces the link, never what it leads to.
+  const AnsiString pointing = reports / "pointing.json";
+  ASSERT_TRUE(MakeUnixLink(victim / "sub\\report.json", pointing));
+  const sRUN through = RunExe("/run:MYF /report:\"" + pointing + "\"");
+  EXPECT_EQ(ReadFileBytes(victim / "sub\\report.json"), "the victim's own file") << through.out;
+  RemoveUnixLink(pointing);
+  RemoveUnixLink(linked);
 }
 
 TEST(Unattended, AReportInAFolderLongerThanMaxPathIsWritten) {
