@@ -5,6 +5,7 @@
 #include "app/form2.h"
 #include "app/unattended_run.h"
 #include "environment/idriver_srv.h"
+#include "paramstore/param_encoding.h"
 #include "support/files/file_utils.h"
 #include "support/diagnostics/message_box.h"
 #include "text/text_convert.h"
@@ -14,7 +15,10 @@ std::optional<std::string> TForm2::ParameterBytes() {
   if (CheckOnly && plannedParameters) return plannedParameters;
   TMemoryStream file;
   if (!FileExists(Env().ParamFile) || !file.LoadFromFile(Env().ParamFile)) return std::nullopt;
-  return file.Bytes();
+  // As the store reads it: a difference between the file in its own code
+  // page and the saved UTF-8 would apply to neither.
+  sPARAMTEXT text = DecodeParamBytes(file.Bytes());
+  return text.error.empty() ? std::move(text.utf8) : file.Bytes();
 }
 
 std::unique_ptr<cPARAM2> TForm2::OpenParameters() {
@@ -32,7 +36,14 @@ void TForm2::RecordParameterChange(const std::optional<std::string>& before, con
 bool TForm2::SaveParameters(cPARAM2& store, const char* context) {
   const std::optional<std::string> before = ParameterBytes();
   if (CheckOnly) {
-    plannedParameters = ParamBytes(store);
+    std::string planned = ParamBytes(store);
+    const AnsiString problem = ParamBytesProblem(planned);
+    if (!problem.empty()) {
+      ShowComposed(context, "Param file save error: Could not save file " + Env().ParamFile + ": " + problem +
+                                "; nothing was changed");
+      return false;
+    }
+    plannedParameters = std::move(planned);
     RecordParameterChange(before, *plannedParameters);
     return true;
   }

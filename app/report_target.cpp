@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <nlohmann/json.hpp>
+#include <cstring>
 #include <string>
 
 #include "support/files/file_utils.h"
@@ -12,9 +12,6 @@
 #include "platform/scoped_win.h"
 
 namespace {
-
-// An earlier report is a few kilobytes; a larger file is something else.
-constexpr LONGLONG kLargestReport = 4 * 1024 * 1024;
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
   return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
@@ -89,20 +86,29 @@ bool BackupName(const std::wstring& path, const std::wstring& parameterFile) {
          SameText(name.substr(name.size() - ext.size()), ext);
 }
 
+// A report of this tool begins {"tool": "Rondex install", whatever its size
+// (a check's diff of a large parameter file makes it megabytes long): its
+// head is enough, and nothing else begins so by chance.
 bool IsEarlierReport(const std::wstring& extended) {
   HANDLE h = CreateFileW(extended.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   cAUTOHANDLE owner(&h);
-  LARGE_INTEGER size = {};
-  std::string bytes;
-  if (GetFileSizeEx(h, &size) && size.QuadPart > 0 && size.QuadPart <= kLargestReport) {
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    DWORD got = 0;
-    if (!ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
-    bytes.resize(got);
-  }
-  const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
-  return report.is_object() && report.contains("tool") && report["tool"] == "Rondex install";
+  char head[256];
+  DWORD got = 0;
+  if (!ReadFile(h, head, sizeof head, &got, nullptr)) return false;
+  const std::string text(head, got);
+  size_t at = 0;
+  const auto blanks = [&] {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+  };
+  const auto take = [&](const char* word) {
+    blanks();
+    const size_t n = std::strlen(word);
+    if (text.compare(at, n, word) != 0) return false;
+    at += n;
+    return true;
+  };
+  return take("{") && take("\"tool\"") && take(":") && take("\"Rondex install\"");
 }
 
 // A name Windows would not take as a plain file: a device, a stream, a pipe.
@@ -143,14 +149,8 @@ std::wstring LinkOnTheWay(const std::wstring& folder) {
   return L"";
 }
 
-std::wstring Plain(const std::wstring& extended) {
-  if (extended.compare(0, 8, L"\\\\?\\UNC\\") == 0) return L"\\" + extended.substr(7);
-  if (extended.compare(0, 4, L"\\\\?\\") == 0) return extended.substr(4);
-  return extended;
-}
-
 AnsiString LinkText(const std::wstring& extended) {
-  return WideToAnsi(Plain(extended)) + " is a link (junction, symbolic link or mount point)";
+  return WideToAnsi(PlainPathForm(extended)) + " is a link (junction, symbolic link or mount point)";
 }
 
 }  // namespace
@@ -168,10 +168,11 @@ AnsiString ReportTargetProblem(const AnsiString& path, const sPROTECTEDPLACES& p
   if (!link.empty()) return LinkText(link);
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return "it is a link (junction, symbolic link or mount point)";
+  std::wstring leadsTo;
+  if (exists && FileIsLink(target, leadsTo)) return "it is a link (junction, symbolic link or mount point)";
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return "it is a folder";
   AnsiString changeable;
-  if (AdminOnlyState(Plain(FolderOf(target)), changeable) != eADMINONLY::kYes) return changeable;
+  if (AdminOnlyState(PlainPathForm(FolderOf(target)), changeable) != eADMINONLY::kYes) return changeable;
   const std::wstring parameterFile =
       places.parameterFile.empty() ? L"" : LongPathForm(AnsiToWide(places.parameterFile));
   if (SameFile(target, parameterFile)) return "it is the parameter file";

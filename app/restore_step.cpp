@@ -6,35 +6,45 @@
 
 #include "app/form2.h"
 #include "environment/idriver_srv.h"
+#include "paramstore/param_store.h"
 #include "support/files/file_utils.h"
 #include "support/diagnostics/message_box.h"
 
 bool TForm2::RestoreBackup() {
   const char* context = "TForm2::RestoreBackup";
   const AnsiString file = Env().ParamFile;
-  const long number = BackupNumber > 0 ? BackupNumber : ParamNewestBackup(file);
+  // The newest is the file that carries the highest number, whatever its name
+  // spells it as ("marvolen0007.xml").
+  const AnsiString backup = BackupNumber > 0 ? ParamBackupPath(file, BackupNumber) : ParamNewestBackupPath(file);
   RestoredBackup.clear();
-  if (number <= 0) {
+  if (backup.empty()) {
     ShowComposed(context, "There is no numbered backup of " + file + "; nothing was restored");
     return false;
   }
-  const AnsiString backup = ParamBackupPath(file, number);
   TMemoryStream bytes;
   if (!FileExists(backup) || !bytes.LoadFromFile(backup)) {
     ShowComposed(context, "Backup " + backup + " cannot be read or does not exist; nothing was restored");
     return false;
   }
-  // A damaged backup put back would be the store's parameter file from now on.
-  pugi::xml_document document;
-  const pugi::xml_parse_result parsed =
-      document.load_buffer(bytes.Bytes().data(), bytes.Size(), pugi::parse_default, pugi::encoding_auto);
-  if (!parsed) {
-    ShowComposed(context, StrFormat("Backup %s is not well-formed XML (%s at byte %ld); nothing was restored",
-                                    backup.c_str(), parsed.description(), static_cast<long>(parsed.offset)));
+  // A backup put back is the store's parameter file from now on: it must be
+  // one that this tool and the suite load, read by the same rules (its
+  // encoding, the depth bound), with one root, the suite's.
+  const cPARAMBASE2 document(sPARAMBYTES{bytes.Bytes()}, "Marvolen");
+  if (!document.ErrorText.empty()) {
+    ShowComposed(context, "Backup " + backup + " is not well-formed XML as the parameter file is read (" +
+                              document.ErrorText + "); nothing was restored");
     return false;
   }
-  if (!document.child("Marvolen")) {
+  if (!document.Root) {
     ShowComposed(context, "Backup " + backup + " is not a parameter file (no Marvolen element); nothing was restored");
+    return false;
+  }
+  int roots = 0;
+  for (pugi::xml_node node : document.Document.children())
+    if (node.type() == pugi::node_element) ++roots;
+  if (roots != 1) {
+    ShowComposed(context, StrFormat("Backup %s is not well-formed XML (%d root elements); nothing was restored",
+                                    backup.c_str(), roots));
     return false;
   }
   Progress("Restoring " + ExtractFileName(backup) + " ...");

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "paramstore/safe_save.h"
 #include "platform/scoped_win.h"
 #include "support/diagnostics/system_texts.h"
 #include "support/files/file_utils.h"
@@ -12,9 +13,29 @@
 
 namespace {
 
+const wchar_t kReportTempPrefix[] = L"~rondex-report-";
+
 // Keys keep the order they were written in, so a person reading the file
 // finds the run's identity first and its result last.
 using json = nlohmann::ordered_json;
+
+// The diff of a check of a large parameter file (thousands of printer
+// entries) runs to megabytes: the report keeps its head, cut at a line's
+// end, and says how much it left out; standard output has all of it.
+std::string CutDiff(const std::string& diff, std::string& note) {
+  note.clear();
+  if (diff.size() <= kReportDiffLimit) return diff;
+  size_t end = diff.rfind('\n', kReportDiffLimit - 1);
+  end = end == std::string::npos ? kReportDiffLimit : end + 1;
+  size_t lines = 0;
+  for (size_t at = end; at < diff.size(); ++at)
+    if (diff[at] == '\n') ++lines;
+  if (diff.back() != '\n') ++lines;
+  note = StrFormat("The diff was cut after %lu of its %lu bytes: %lu lines left out (standard output shows it all)",
+                   static_cast<unsigned long>(end), static_cast<unsigned long>(diff.size()),
+                   static_cast<unsigned long>(lines));
+  return diff.substr(0, end);
+}
 
 json Texts(const std::vector<AnsiString>& texts) {
   json list = json::array();
@@ -28,13 +49,16 @@ std::string RunReportJson(const sRUNREPORT& report) {
   try {
     json steps = json::array();
     for (const sSTEPRECORD& step : report.record.steps) {
+      std::string note;
+      const std::string diff = CutDiff(step.diff, note);
       json entry = {{"name", AnsiToUtf8(step.name)},
                     {"outcome", OutcomeName(step.outcome)},
                     {"ms", step.ms},
                     {"changed", step.changed},
                     {"texts", Texts(step.texts)}};
+      if (!note.empty()) entry["texts"].push_back(note);
       // The parameter file is UTF-8, and so is its diff.
-      if (!step.diff.empty()) entry["diff"] = step.diff;
+      if (!diff.empty()) entry["diff"] = diff;
       steps.push_back(entry);
     }
     json document = {
@@ -68,8 +92,10 @@ bool WriteRunReport(const AnsiString& path, const std::string& json, AnsiString&
     return false;
   }
   // A name of this process's own: no other program's file is ever taken for
-  // a leftover of it, and two runs never meet on one.
-  const std::wstring temp = target.substr(0, slash + 1) + L"~rondex-report-" + RunUniqueSuffix() + L".tmp";
+  // a leftover of it, and two runs never meet on one. What a run killed
+  // while it wrote its report left goes first.
+  RemoveSaveLeftovers(target.substr(0, slash), kReportTempPrefix);
+  const std::wstring temp = target.substr(0, slash + 1) + kReportTempPrefix + RunUniqueSuffix() + L".tmp";
   // Made new, with the administrators' list of its own: what the folder's
   // list or an earlier report's would let others do does not come along.
   cSDDLDESCRIPTOR adminsOnly(kAdministratorsOnlyFileSddl);

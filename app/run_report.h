@@ -19,6 +19,10 @@ struct sRUNREPORT {
   AnsiString backup;              // RESTORE: the backup put back (or that would be), e.g. "marvolen3.xml"
 };
 
+// A step's diff longer than this is cut in the report (at a line's end), and
+// a text of the step says how much was left out.
+inline constexpr size_t kReportDiffLimit = 1024 * 1024;
+
 // The version of the report's form; a reader that knows another one should
 // not guess at this one. 2: "changed" and "check" added, and "diff" and "backup".
 inline constexpr int kRunReportVersion = 2;

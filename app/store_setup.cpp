@@ -24,6 +24,8 @@ bool TForm2::PrepareTaxSetup(bool isParent) {
   }
   if (!store.Root) {
     ShowComposed("TForm2::PrepareTaxSetup", "No root found in XML");
+    // Why, where the file said (an encoding this tool cannot read, say): in the logbook and the report.
+    if (!store.ErrorText.empty()) Note(store.ErrorText);
     return false;
   }
   pugi::xml_node model = store.Root.child("Model");
@@ -55,6 +57,7 @@ bool TForm2::UpdateTaxSetup() {
   cPARAM2& store = *opened;
   if (!store.Root) {
     ShowComposed("TForm2::UpdateTaxSetup", "No root found in XML");
+    if (!store.ErrorText.empty()) Note(store.ErrorText);
     return false;
   }
   pugi::xml_node map = store.Root.child("PrinterMap");

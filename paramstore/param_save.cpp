@@ -5,10 +5,14 @@
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <set>
 #include <string>
 
+#include "paramstore/param_encoding.h"
 #include "paramstore/param_store.h"
 #include "paramstore/safe_save.h"
+#include "support/diagnostics/logbook.h"
 #include "support/files/file_utils.h"
 #include "support/diagnostics/system_texts.h"
 #include "text/text_convert.h"
@@ -18,7 +22,7 @@
 namespace {
 
 // The prefix of a backup copy until it is complete and gets its number.
-const wchar_t kPartialBackupPrefix[] = L"mvb";
+const wchar_t kPartialBackupPrefix[] = L"~rondex-backup-";
 // How many taken numbers a backup passes over before the save gives up: each
 // one is another saver's backup made between our scan and our copy, and even
 // every program of the suite saving at once stays far below this.
@@ -68,27 +72,75 @@ struct sBACKUPNAME {
   std::wstring Numbered(long n) const { return prefix + base + std::to_wstring(n) + ext; }
 };
 
-// The highest number of the file's numbered backups; 0 when there is none.
-long HighestBackupNumber(const sBACKUPNAME& names) {
+// The highest number a numbered backup may carry: the next is still a long.
+constexpr long kHighestBackupNumber = 2147483646;
+
+// The number that follows the base name, read as C's atol reads it (blanks
+// skipped, a sign, digits; none gives 0), but without its overflow: false for
+// a number past kHighestBackupNumber, which no save made and which would
+// leave the next save no number or wrap it.
+bool BackupNumberOf(const std::wstring& rest, long& number) {
+  size_t at = 0;
+  while (at < rest.size() && (rest[at] == L' ' || (rest[at] >= L'\t' && rest[at] <= L'\r'))) ++at;
+  bool negative = false;
+  if (at < rest.size() && (rest[at] == L'+' || rest[at] == L'-')) negative = rest[at++] == L'-';
+  unsigned long long value = 0;
+  for (; at < rest.size() && rest[at] >= L'0' && rest[at] <= L'9'; ++at) {
+    value = value * 10 + static_cast<unsigned>(rest[at] - L'0');
+    if (value > static_cast<unsigned long long>(kHighestBackupNumber)) {
+      number = 0;
+      return false;
+    }
+  }
+  number = negative ? -static_cast<long>(value) : static_cast<long>(value);
+  return true;
+}
+
+// Names of stray files said once a process: every save would say them again.
+void SayIgnoredOnce(const std::wstring& name) {
+  static std::mutex lock;
+  static std::set<std::wstring> said;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!said.insert(LowerWide(name)).second) return;
+  }
+  WriteLog("Backup numbering ignores " + WideToAnsi(name) + ": its number is not between 1 and " +
+           std::to_string(kHighestBackupNumber));
+}
+
+struct sNEWESTBACKUP {
+  long number = 0;    // 0 when there is none
+  std::wstring name;  // the file that carries it, as it is named
+};
+
+// The file's numbered backup with the highest number. Of two names with one
+// number ("marvolen7.xml", "marvolen0007.xml") the one a save gives wins.
+sNEWESTBACKUP NewestBackup(const sBACKUPNAME& names) {
   const std::wstring& prefix = names.prefix;
   const std::wstring lbase = LowerWide(names.base), lext = LowerWide(names.ext);
-  long highest = 0;
+  sNEWESTBACKUP newest;
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW((prefix + L"*").c_str(), &found);
-  if (h != INVALID_HANDLE_VALUE) {
-    const cFINDHANDLE owner(h);
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      std::wstring name = LowerWide(found.cFileName);
-      if (name.size() < lbase.size() + lext.size() || name.compare(0, lbase.size(), lbase) != 0 ||
-          name.compare(name.size() - lext.size(), lext.size(), lext) != 0)
-        continue;
-      long n = std::atol(WideToAnsi(name.substr(lbase.size())).c_str());
-      if (n > highest) highest = n;
-    } while (FindNextFileW(h, &found));
-  }
-  return highest;
+  if (h == INVALID_HANDLE_VALUE) return newest;
+  const cFINDHANDLE owner(h);
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    std::wstring name = LowerWide(found.cFileName);
+    if (name.size() < lbase.size() + lext.size() || name.compare(0, lbase.size(), lbase) != 0 ||
+        name.compare(name.size() - lext.size(), lext.size(), lext) != 0)
+      continue;
+    long n = 0;
+    if (!BackupNumberOf(name.substr(lbase.size()), n)) {
+      SayIgnoredOnce(found.cFileName);
+      continue;
+    }
+    const bool own = name == LowerWide(names.base + std::to_wstring(n) + names.ext);
+    if (n > newest.number || (n == newest.number && n > 0 && own)) newest = {n, found.cFileName};
+  } while (FindNextFileW(h, &found));
+  return newest;
 }
+
+long HighestBackupNumber(const sBACKUPNAME& names) { return NewestBackup(names).number; }
 
 // Copies the file (a "\\?\" path) to <base><N+1><ext>, N the highest number
 // found beside it. The number is taken create-new: a backup never replaces
@@ -98,10 +150,6 @@ bool MakeNumberedBackup(const std::wstring& wpath, AnsiString& reason) {
   const sBACKUPNAME names(wpath);
   const std::wstring& prefix = names.prefix;
   long highest = HighestBackupNumber(names);
-  if (highest == LONG_MAX) {
-    reason = "no backup number is left after " + std::to_string(LONG_MAX);
-    return false;
-  }
   WIN32_FILE_ATTRIBUTE_DATA old;
   if (!GetFileAttributesExW(wpath.c_str(), GetFileExInfoStandard, &old)) {
     reason = Why(GetLastError(), "the file cannot be read");
@@ -155,6 +203,14 @@ bool SaveWithBackup(const AnsiString& path, const SafeSaveWriter& write, bool ma
   RemoveSaveLeftovers(folder, kPartialBackupPrefix);
   const DWORD attributes = GetFileAttributesW(wpath.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  // Whoever may edit the parameter file may put a link in its place: what it
+  // leads to (a file of Windows, say) is not the parameter file to replace.
+  std::wstring leadsTo;
+  if (exists && FileIsLink(wpath, leadsTo)) {
+    error = "Could not save file " + path + ": it is a link" +
+            (leadsTo.empty() ? AnsiString() : " to " + WideToAnsi(PlainPathForm(leadsTo))) + "; nothing was changed";
+    return false;
+  }
   // The save waits for its backup: without one the old file would be gone.
   AnsiString reason;
   if (exists && makeBackup && !MakeNumberedBackup(wpath, reason)) {
@@ -179,6 +235,12 @@ bool WriteDocument(const pugi::xml_document& document, TStream& out) {
 
 }  // namespace
 
+AnsiString ParamBytesProblem(const std::string& bytes) {
+  const size_t invalid = FirstInvalidUtf8(bytes);
+  if (invalid == std::string::npos) return "";
+  return "the document holds text that is not UTF-8 (at byte " + std::to_string(invalid) + ")";
+}
+
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup) {
   try {
     // A deeper document would grow with the square of its depth when indented.
@@ -186,8 +248,21 @@ bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup) {
       store.ErrorText = "Could not save file " + path + ": " + ParamTooDeepText();
       return false;
     }
+    // Checked whole before the old file is touched: text read from a file in
+    // another code page that did not say so would make it unreadable to all.
+    const std::string bytes = ParamBytes(store);
+    const AnsiString problem = ParamBytesProblem(bytes);
+    if (!problem.empty()) {
+      store.ErrorText = "Could not save file " + path + ": " + problem + "; nothing was changed";
+      return false;
+    }
     return SaveWithBackup(
-        path, [&store](TStream& out) { return WriteDocument(store.Document, out); }, makeBackup, store.ErrorText);
+        path,
+        [&bytes](TStream& out) {
+          out.WriteBuffer(bytes.data(), bytes.size());
+          return true;
+        },
+        makeBackup, store.ErrorText);
   } catch (const std::exception& e) {
     store.ErrorText = e.what();
     return false;
@@ -221,4 +296,11 @@ AnsiString ParamBackupPath(const AnsiString& path, long number) {
 
 long ParamNewestBackup(const AnsiString& path) {
   return HighestBackupNumber(sBACKUPNAME(LongPathForm(AnsiToWide(path))));
+}
+
+AnsiString ParamNewestBackupPath(const AnsiString& path) {
+  const sNEWESTBACKUP newest = NewestBackup(sBACKUPNAME(LongPathForm(AnsiToWide(path))));
+  if (newest.number <= 0) return "";
+  const AnsiString folder = ExtractFileDir(path);
+  return (folder.empty() ? AnsiString() : folder + "\\") + WideToAnsi(newest.name);
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "paramstore/param_encoding.h"
 #include "support/files/file_utils.h"
 #include "text/ansi_str_split.h"
 #include "text/text_convert.h"
@@ -14,7 +15,22 @@ cPARAMBASE2::cPARAMBASE2(const AnsiString& path, const AnsiString& rootName) {
     decl.append_attribute("encoding") = "UTF-8";
     return;
   }
-  TakeLoaded(Document.load_file(AnsiToWide(path).c_str(), pugi::parse_default, pugi::encoding_auto), rootName);
+  TMemoryStream file;
+  if (!file.LoadFromFile(path)) {
+    ErrorText = "Error reading from file/stream";
+    return;
+  }
+  Load(file.Bytes(), rootName);
+}
+
+void cPARAMBASE2::Load(const std::string& bytes, const AnsiString& rootName) {
+  const sPARAMTEXT text = DecodeParamBytes(bytes);
+  if (!text.error.empty()) {
+    ErrorText = text.error;
+    return;
+  }
+  TakeLoaded(Document.load_buffer(text.utf8.data(), text.utf8.size(), pugi::parse_default, pugi::encoding_utf8),
+             rootName);
 }
 
 void cPARAMBASE2::TakeLoaded(const pugi::xml_parse_result& result, const AnsiString& rootName) {
@@ -51,10 +67,7 @@ bool ParamNestsTooDeep(const pugi::xml_document& document) {
 
 AnsiString ParamTooDeepText() { return "The document nests deeper than " + std::to_string(kParamMaxDepth) + " levels"; }
 
-cPARAMBASE2::cPARAMBASE2(const sPARAMBYTES& source, const AnsiString& rootName) {
-  TakeLoaded(Document.load_buffer(source.bytes.data(), source.bytes.size(), pugi::parse_default, pugi::encoding_auto),
-             rootName);
-}
+cPARAMBASE2::cPARAMBASE2(const sPARAMBYTES& source, const AnsiString& rootName) { Load(source.bytes, rootName); }
 
 cPARAMBASE2::cPARAMBASE2(pugi::xml_node node) : Root(node) {}
 

@@ -33,6 +33,8 @@ class cPARAMBASE2 {
   AnsiString ErrorText;
 
  private:
+  // Decodes the file's bytes (see param_encoding.h) and reads the document from them.
+  void Load(const std::string& bytes, const AnsiString& rootName);
   // The root of the document just read, or ErrorText when it could not be read or nests too deep.
   void TakeLoaded(const pugi::xml_parse_result& result, const AnsiString& rootName);
 };
@@ -89,19 +91,28 @@ AnsiString ParamTooDeepText();
 // Writes the document to path, first copying an existing file to the next
 // numbered backup when asked. The file is replaced only by a complete new
 // one, and never without its backup when one is asked for; a document nested
-// deeper than kParamMaxDepth is not written. On false ErrorText says why and
-// the old file is as it was.
+// deeper than kParamMaxDepth, or holding text that is not UTF-8, is not
+// written. On false ErrorText says why and the old file is as it was.
 bool ParamSave(cPARAMBASE2& store, const AnsiString& path, bool makeBackup);
 // The bytes ParamSave writes for the document.
 std::string ParamBytes(const cPARAMBASE2& store);
+// Why ParamSave would not write these bytes of a document ("the document
+// holds text that is not UTF-8 (at byte N)"); "" when it would. No XML
+// reader takes such a file, the suite's programs included.
+AnsiString ParamBytesProblem(const std::string& bytes);
 // Puts the bytes in the file's place as ParamSave does, the old file first
 // copied to the next numbered backup; on false error says why and the old
 // file is as it was. A backup is put back so, byte for byte.
 bool ParamSaveBytes(const AnsiString& path, const std::string& bytes, AnsiString& error);
 // The numbered backups of the file at path: <name>N<extension> beside it.
 AnsiString ParamBackupPath(const AnsiString& path, long number);
-// The highest N of them; 0 when there is none.
+// The highest N of them; 0 when there is none. N is read from a name as C's
+// atol reads it ("marvolen 5.xml", "marvolen0007.xml" count); a number past
+// 2147483646 is ignored, and the logbook says so once.
 long ParamNewestBackup(const AnsiString& path);
+// The path of the backup that carries the highest N, under its own name; ""
+// when there is none.
+AnsiString ParamNewestBackupPath(const AnsiString& path);
 // Hands each chunk of a serialised document to a stream; a stream error
 // turns the success flag false instead of leaving the writer.
 class cXML_MS_SAVER : public pugi::xml_writer {

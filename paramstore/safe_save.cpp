@@ -15,10 +15,12 @@
 
 namespace {
 
-// The prefixes of a save's temporary files in the file's folder.
-const wchar_t kNewFilePrefix[] = L"mvx";
+// The prefixes of a save's temporary files in the file's folder: names only
+// this tool makes (the process id follows), so that its clean-up never takes
+// another program's file for a leftover of its own.
+const wchar_t kNewFilePrefix[] = L"~rondex-new-";
 // The old file during the swap; never removed as a leftover, for it may be the only copy.
-const wchar_t kOldFilePrefix[] = L"mvo";
+const wchar_t kOldFilePrefix[] = L"~rondex-old-";
 
 // The folder a path's file lies in: "." for a bare name, the root for
 // "\name" and "C:\name" (a bare "C:" would be the drive's current folder,
@@ -170,6 +172,13 @@ bool SaveFileSafely(const AnsiString& path, const SafeSaveWriter& write, AnsiStr
     }
     if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) {
       error = "The file is read-only: " + path;
+      return false;
+    }
+    // The swap renames what is at the path: a link's target would be moved
+    // aside, and lost with the old file.
+    std::wstring leadsTo;
+    if (exists && FileIsLink(wpath, leadsTo)) {
+      error = "The file is a link: " + path;
       return false;
     }
     const std::wstring temp = WriteBeside(write, folder, shownFolder, path, error);

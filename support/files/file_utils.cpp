@@ -90,3 +90,75 @@ std::wstring CreateUniqueFile(const std::wstring& folder, const wchar_t* prefix,
   }
   return L"";
 }
+
+std::wstring FinalPathOf(HANDLE h) {
+  using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  static const FinalPathFn finalPath = reinterpret_cast<FinalPathFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  if (!finalPath) return L"";
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = finalPath(h, path.data(), static_cast<DWORD>(path.size()), 0 /* VOLUME_NAME_DOS */);
+    if (length == 0) return L"";
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.assign(length + 1, L'\0');
+  }
+  return L"";
+}
+
+namespace {
+
+std::wstring FinalPathOfPath(const std::wstring& path, DWORD flags) {
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return L"";
+  cAUTOHANDLE owner(&h);
+  return FinalPathOf(h);
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                        static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool FileIsLink(const std::wstring& path, std::wstring& leadsTo) {
+  leadsTo.clear();
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    leadsTo = FinalPathOfPath(path, 0);
+    return true;
+  }
+  const size_t slash = path.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return false;
+  const std::wstring file = FinalPathOfPath(path, FILE_FLAG_OPEN_REPARSE_POINT);
+  const std::wstring folder = FinalPathOfPath(path.substr(0, slash), 0);
+  if (file.empty() || folder.empty()) return false;
+  const size_t fileSlash = file.find_last_of(L'\\');
+  // Its folder and its name, each spelt however: a short name given is the long one's.
+  const std::wstring name = path.substr(slash + 1);
+  const std::wstring realName = file.substr(fileSlash + 1);
+  bool sameName = SameName(realName, name);
+  if (!sameName) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(path.c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+      FindClose(h);
+      sameName = SameName(realName, found.cFileName);
+    }
+  }
+  if (fileSlash != std::wstring::npos && SameName(file.substr(0, fileSlash), folder) && sameName) return false;
+  leadsTo = file;
+  return true;
+}
+
+std::wstring PlainPathForm(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}

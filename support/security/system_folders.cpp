@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "platform/scoped_win.h"
+#include "support/files/file_utils.h"
 
 namespace {
 
@@ -23,26 +24,6 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
   if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
   if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
   return path;
-}
-
-using FinalPathFn = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
-
-// Where the handle's folder really is; Vista and later only.
-std::wstring FinalPath(HANDLE folder) {
-  static const FinalPathFn finalPath = reinterpret_cast<FinalPathFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
-  if (!finalPath) return L"";
-  std::wstring path(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length = finalPath(folder, path.data(), static_cast<DWORD>(path.size()), 0 /* VOLUME_NAME_DOS */);
-    if (length == 0) return L"";
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.assign(length + 1, L'\0');
-  }
-  return L"";
 }
 
 std::wstring LongPath(const std::wstring& path) {
@@ -108,7 +89,7 @@ std::wstring FullPathOf(const std::wstring& path) {
 }
 
 std::wstring ResolvedFolderPath(HANDLE folder, const std::wstring& full) {
-  std::wstring resolved = FinalPath(folder);
+  std::wstring resolved = FinalPathOf(folder);
   if (resolved.empty()) resolved = LongPath(full);
   return WithoutTrailingBackslash(WithoutLongPrefix(resolved));
 }

@@ -911,7 +911,28 @@ TEST(Restore, PutsBackTheFileOfBeforeTheRunAndIsItselfUndoneByTheNext) {
   EXPECT_EQ(ReadFileBytes(store.file()), afterRun);
 }
 
+// The newest backup is the file with the highest number, by its own name:
+// "marvolen0007.xml" counts 7, as the numbering reads it.
+TEST(Restore, TheNewestIsTheFileWithTheHighestNumberUnderItsOwnName) {
+  Store store;
+  const std::string seven = "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>seven</A>\n</Marvolen>\n";
+  WriteFileBytes(store.install + "\\marvolen0007.xml", seven);
+  WriteFileBytes(store.install + "\\marvolen3.xml", "<?xml version=\"1.0\"?>\n<Marvolen/>\n");
+  TForm2& form = store.open();
+  MessageBoxRecorder boxes;
+  form.BackupNumber = 0;
+  ASSERT_TRUE(RunNamed(form, "RESTORE", false).Succeeded()) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+  EXPECT_EQ(form.RestoredBackup, "marvolen0007.xml");
+  EXPECT_EQ(ReadFileBytes(store.file()), seven);
+  EXPECT_EQ(ReadFileBytes(store.install + "\\marvolen8.xml"), kStore);
+}
+
 TEST(Restore, AMissingOrDamagedBackupOrALockedFileIsRefusedAndNothingIsTouched) {
+  // What the store's programs would not load again: nested past the bound, two roots.
+  std::string deep = "<Marvolen>";
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  deep += "</Marvolen>";
   const struct {
     const char* name;
     long number;
@@ -924,6 +945,11 @@ TEST(Restore, AMissingOrDamagedBackupOrALockedFileIsRefusedAndNothingIsTouched) 
       {"a backup that is not XML", 5, "<Marvolen><A>cut", false, "marvolen5.xml is not well-formed XML"},
       {"the newest backup not XML", 0, "not xml at all", false, "marvolen5.xml is not well-formed XML"},
       {"another file's XML", 5, "<?xml version=\"1.0\"?><Other/>", false, "is not a parameter file"},
+      {"a backup nested 100,000 deep", 5, deep.c_str(), false, "nests deeper than 64 levels"},
+      {"two roots", 5, "<?xml version=\"1.0\"?><Marvolen>\n</Marvolen><Marvolen/>", false,
+       "marvolen5.xml is not well-formed XML (2 root elements)"},
+      {"a code page it cannot read", 5, "<?xml version=\"1.0\" encoding=\"koi8-r\"?><Marvolen/>", false,
+       "declares encoding \"koi8-r\""},
       {"a locked parameter file", 5, "<?xml version=\"1.0\"?>\n<Marvolen/>\n", true, "Param file save error"},
   };
   for (const auto& c : cases) {

@@ -146,3 +146,33 @@ TEST(RunReport, TheFileIsReplacedWholeAndNothingElseStaysInItsFolder) {
   EXPECT_EQ(ReadFileBytes(path), json);
   EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"report.json"});
 }
+
+// A check of a large parameter file (thousands of printer entries) has a
+// diff of megabytes: the report keeps its head, cut at a line's end, and says
+// how much it left out.
+TEST(RunReport, ADiffPastItsLimitIsCutAtALineAndSaysHowMuch) {
+  std::string diff = "--- a/marvolen.xml\n+++ b/marvolen.xml\n@@ -1,1 +1,100000 @@\n";
+  for (int i = 0; diff.size() < 2 * kReportDiffLimit; ++i) diff += "+\t<Key>MARVOLEN" + std::to_string(i) + "</Key>\n";
+  for (const bool large : {false, true}) {
+    sRUNREPORT report = AReport();
+    report.record.steps[0].diff = large ? diff : diff.substr(0, 1000) + "\n";
+    const auto doc = nlohmann::json::parse(RunReportJson(report), nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << large;
+    const std::string kept = doc["steps"][0]["diff"];
+    const auto& texts = doc["steps"][0]["texts"];
+    if (!large) {
+      EXPECT_EQ(kept, report.record.steps[0].diff);
+      EXPECT_EQ(texts.size(), report.record.steps[0].texts.size());
+      continue;
+    }
+    EXPECT_LE(kept.size(), kReportDiffLimit);
+    EXPECT_GT(kept.size(), kReportDiffLimit - 100);
+    EXPECT_EQ(kept, diff.substr(0, kept.size()));
+    EXPECT_EQ(kept.back(), '\n');
+    size_t left = 0;
+    for (size_t at = kept.size(); at < diff.size(); ++at) left += diff[at] == '\n';
+    const std::string note = texts.back();
+    EXPECT_EQ(note, "The diff was cut after " + std::to_string(kept.size()) + " of its " + std::to_string(diff.size()) +
+                        " bytes: " + std::to_string(left) + " lines left out (standard output shows it all)");
+  }
+}

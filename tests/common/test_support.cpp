@@ -132,6 +132,22 @@ bool MakeUnixLink(const AnsiString& target, const AnsiString& link) {
   return RunUnix("Z:\\bin\\ln -sfn \"" + from + "\" \"" + to + "\"", [&] { return Listed(wide); });
 }
 
+bool RunUnixShell(const std::string& script, std::string& output) {
+  output.clear();
+  TempDir dir;
+  const AnsiString file = dir / "script.sh", out = dir / "out.txt", done = dir / "done";
+  const std::string outPath = UnixPath(out), donePath = UnixPath(done);
+  if (outPath.empty() || donePath.empty()) return false;
+  WriteFileBytes(file, "(\n" + script + "\n) >'" + outPath + "' 2>&1\necho \"exit $?\" >>'" + outPath + "'\ntouch '" +
+                           donePath + "'\n");
+  const std::wstring marker = AnsiToWide(done);
+  if (!RunUnix("Z:\\bin\\sh \"" + UnixPath(file) + "\"", [] { return true; })) return false;
+  for (int i = 0; i < 2400 && !Listed(marker); ++i) Sleep(25);
+  if (!Listed(marker)) return false;
+  output = ReadFileBytes(out);
+  return true;
+}
+
 bool RemoveUnixLink(const AnsiString& link) {
   const std::string path = UnixPath(link);
   if (path.empty()) return false;

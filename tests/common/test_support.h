@@ -45,6 +45,10 @@ bool MakeUnixLink(const AnsiString& target, const AnsiString& link);
 // Removes such a link (Wine itself cannot remove a link to a folder), never
 // what it leads to; false when it is still there.
 bool RemoveUnixLink(const AnsiString& link);
+// Runs a shell script on the build machine (python3, patch) and gives what it
+// wrote to standard output and error; false when it did not end within
+// 60 s. Its exit code is the output's last line ("exit N").
+bool RunUnixShell(const std::string& script, std::string& output);
 // The Unix path of a Windows path of this prefix; "" outside Wine.
 std::string UnixPath(const AnsiString& path);
 // The access list of a file or folder as SDDL text ("D:..."), or "" when it cannot be read.

@@ -19,6 +19,13 @@ SeededStore::~SeededStore() { UnseedStoreRegistry(); }
 
 std::string SeededStore::Logbooks() { return ReadDailyFiles(StoreDataDir(), "xlog"); }
 
+InstalledPhp::InstalledPhp() {
+  CreateDirectoryW(L"C:\\php8", nullptr);
+  CopyFileW(AnsiToWide(ExeDir() + "\\php.exe").c_str(), L"C:\\php8\\php.exe", FALSE);
+}
+
+InstalledPhp::~InstalledPhp() { RemoveTree(L"C:\\php8"); }
+
 std::string SeededStore::file() const { return ReadFileBytes(install + "\\marvolen.xml"); }
 
 Installer::Installer(const AnsiString& exe, const AnsiString& currentFolder) {

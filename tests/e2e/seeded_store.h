@@ -27,6 +27,12 @@ struct SeededStore {
   std::string file() const;
 };
 
+// C:\php8 with the PHP double: the PHP steps succeed, so the workflows can too.
+struct InstalledPhp {
+  InstalledPhp();
+  ~InstalledPhp();
+};
+
 // The installer as a running process with its window, closed at the end.
 struct Installer {
   PROCESS_INFORMATION pi = {};

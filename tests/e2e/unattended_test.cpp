@@ -17,15 +17,6 @@ using namespace rxtest;
 
 namespace {
 
-// C:\php8 with the PHP double: the PHP steps succeed, so the workflows can too.
-struct InstalledPhp {
-  InstalledPhp() {
-    CreateDirectoryW(L"C:\\php8", nullptr);
-    CopyFileW(AnsiToWide(ExeDir() + "\\php.exe").c_str(), L"C:\\php8\\php.exe", FALSE);
-  }
-  ~InstalledPhp() { RemoveTree(L"C:\\php8"); }
-};
-
 bool Matches(const AnsiString& shown, const std::string& expected) {
   if (!expected.empty() && expected.back() == '*') return shown.rfind(expected.substr(0, expected.size() - 1), 0) == 0;
   return shown == expected;
@@ -254,14 +245,40 @@ TEST(Unattended, AReportGoesOnlyWhereNoUserCanRedirectOrChangeIt) {
   EXPECT_EQ(AdminOnlyState(AnsiToWide(report), problem, eREACH::kOpen), eADMINONLY::kYes) << problem;
   EXPECT_EQ(ListFiles(reports.path()), std::vector<AnsiString>{"report.json"});
 
-  // A link at the target (Windows shows it, and it is refused; Wine shows
-  // no link to a file): the rename replaces the link, never what it leads to.
+  // A link at the target: refused; what it leads to stays as it was.
   const AnsiString pointing = reports / "pointing.json";
   ASSERT_TRUE(MakeUnixLink(victim / "sub\\report.json", pointing));
   const sRUN through = RunExe("/run:MYF /report:\"" + pointing + "\"");
+  EXPECT_EQ(through.exitCode, 2u) << through.out;
+  EXPECT_NE(through.out.find("/report:" + AnsiToUtf8(pointing) + ": it is a link"), std::string::npos) << through.out;
   EXPECT_EQ(ReadFileBytes(victim / "sub\\report.json"), "the victim's own file") << through.out;
   RemoveUnixLink(pointing);
   RemoveUnixLink(linked);
+}
+
+// An earlier report is known by its head, whatever its size (a check of a
+// large store's file writes megabytes); a file that only holds the words
+// somewhere else is not one.
+TEST(Unattended, AnEarlierReportIsKnownByItsHeadWhateverItsSize) {
+  SeededStore store;
+  const struct {
+    const char* name;
+    std::string content;
+    bool replaced;
+  } cases[] = {
+      {"a report of 6 MB", "{\n  \"tool\": \"Rondex install\",\n  \"steps\": [\"" + std::string(6 << 20, 'x') + "\"]}\n",
+       true},
+      {"its words later in the file", "{\"version\": 1, \"tool\": \"Rondex install\"}", false},
+      {"another tool's", "{\"tool\": \"Rondex installer\"}", false},
+  };
+  for (const auto& c : cases) {
+    const AnsiString report = store.dir / "report.json";
+    WriteFileBytes(report, c.content);
+    const sRUN run = RunExe("/run:MYF /report:\"" + report + "\"");
+    EXPECT_EQ(run.exitCode, c.replaced ? 1u : 2u) << c.name << "\n" << run.out;
+    const nlohmann::json json = nlohmann::json::parse(ReadFileBytes(report), nullptr, false);
+    EXPECT_EQ(json.is_object() && json["workflow"] == "MYF", c.replaced) << c.name;
+  }
 }
 
 TEST(Unattended, AReportInAFolderLongerThanMaxPathIsWritten) {

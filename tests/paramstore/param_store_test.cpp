@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "paramstore/param_store.h"
 #include "platform/system_calls.h"
 #include "tests/common/env_fixture.h"
@@ -263,10 +265,15 @@ TEST(ParamSave, TheFileKeepsItsAttributesAndLeftoversOfDeadSavesGo) {
   WriteFileBytes(path, "<?xml version=\"1.0\"?>\n<Marvolen>\n\t<A>old</A>\n</Marvolen>\n");
   ASSERT_TRUE(SetFileAttributesW(AnsiToWide(path).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
   // What a save killed half-way leaves: its new file and a backup copy without a number.
-  WriteFileBytes(dir / "mvx1A2B.tmp", "<Marvolen>half");
-  WriteFileBytes(dir / "mvbC3D4.tmp", "<Marvolen>cut");
-  AgeFile(dir / "mvx1A2B.tmp", 2);
-  AgeFile(dir / "mvbC3D4.tmp", 2);
+  WriteFileBytes(dir / "~rondex-new-1a2b-1.tmp", "<Marvolen>half");
+  WriteFileBytes(dir / "~rondex-backup-c3d4-2.tmp", "<Marvolen>cut");
+  AgeFile(dir / "~rondex-new-1a2b-1.tmp", 2);
+  AgeFile(dir / "~rondex-backup-c3d4-2.tmp", 2);
+  // Another program's temporary files, as old: not this tool's to delete.
+  for (const char* foreign : {"mvx1A2B.tmp", "mvb9.tmp"}) {
+    WriteFileBytes(dir / foreign, "another program's");
+    AgeFile(dir / foreign, 2);
+  }
   cPARAMBASE2 store(path, "Marvolen");
   ParamWriteText(store.Root, "A", "new");
   ASSERT_TRUE(ParamSave(store, path, true)) << store.ErrorText;
@@ -275,7 +282,10 @@ TEST(ParamSave, TheFileKeepsItsAttributesAndLeftoversOfDeadSavesGo) {
             DWORD(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
       << std::hex << attributes;
   EXPECT_NE(ReadFileBytes(path).find("<A>new</A>"), std::string::npos);
-  EXPECT_EQ(ListFiles(dir.path()), (std::vector<AnsiString>{"marvolen.xml", "marvolen1.xml"}));
+  std::vector<AnsiString> files = ListFiles(dir.path());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<AnsiString>{"marvolen.xml", "marvolen1.xml", "mvb9.tmp", "mvx1A2B.tmp"}));
+  EXPECT_EQ(ReadFileBytes(dir / "mvx1A2B.tmp"), "another program's");
 }
 
 TEST(ParamSave, ABackupCopyCutOffNeverCarriesANumber) {
@@ -349,7 +359,13 @@ TEST(ParamSave, NoSaveWithoutItsNumberedBackup) {
   };
   const auto copy = SysCalls().saveFiles.copy;
   const Case cases[] = {
-      {"no number left", [](TempDir& d) { WriteFileBytes(d / "marvolen2147483647.xml", "last"); }, copy,
+      {"no number left", [](TempDir& d) { WriteFileBytes(d / "marvolen2147483646.xml", "last"); },
+       [&](const wchar_t* from, const wchar_t* to, BOOL failIfExists) {
+         // Another saver takes the last number meanwhile.
+         const std::wstring partial = to;
+         WriteFileBytes(WideToAnsi(partial.substr(0, partial.find_last_of(L'\\'))) + "\\marvolen2147483647.xml", "x");
+         return copy(from, to, failIfExists);
+       },
        "no backup number is left after 2147483647"},
       {"the copy fails",  // the disk is full, say
        [](TempDir&) {},
@@ -405,7 +421,7 @@ TEST(ParamSave, TakesAwayOnlyTemporaryFilesNoLivingSaveCanStillUse) {
       {"a living save's, let go for a moment", 0, false, false},
   };
   for (const Case& c : cases) {
-    for (const char* leftover : {"mvx1a2b-1.tmp", "mvb1a2b-2.tmp"}) {
+    for (const char* leftover : {"~rondex-new-1a2b-1.tmp", "~rondex-backup-1a2b-2.tmp"}) {
       TempDir dir;
       const AnsiString path = dir / "marvolen.xml";
       WriteFileBytes(path, "<Marvolen/>");
@@ -491,4 +507,75 @@ TEST(BoundStore, AddsTheTwoWorkingFoldersWhenMissing) {
   EXPECT_STREQ(store.Root.last_child().name(), "FirstTempDir");
   ASSERT_TRUE(ParamSave(store, env->ParamFile, true));
   EXPECT_NE(ReadFileBytes(env->ParamFile).find("<FirstTempDir>c:\\\xCE\xA0\xCF\x81"), std::string::npos);
+}
+
+// Names beside the file that only look like its backups: the numbering reads
+// a name as C's atol does, but a number no save gives (past 2147483646) is
+// passed over, so it neither stops every later save nor wraps the next number.
+TEST(ParamSave, StrayNamesNeitherStopNorBendTheNumbering) {
+  const struct {
+    std::vector<const char*> beside;
+    const char* next;    // the backup the save makes
+    const char* newest;  // what RESTORE takes by default, by its own name
+  } cases[] = {
+      {{"marvolen2147483647.xml"}, "marvolen1.xml", "marvolen1.xml"},
+      {{"marvolen99999999999.xml", "marvolen3.xml"}, "marvolen4.xml", "marvolen4.xml"},
+      {{"marvolen18446744073709551617.xml", "marvolen-4.xml"}, "marvolen1.xml", "marvolen1.xml"},
+      {{"marvolen 5.xml"}, "marvolen6.xml", "marvolen6.xml"},
+      {{"marvolen0007.xml", "marvolen2.xml"}, "marvolen8.xml", "marvolen8.xml"},
+      {{"marvolen2147483645.xml"}, "marvolen2147483646.xml", "marvolen2147483646.xml"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const AnsiString path = dir / "marvolen.xml";
+    WriteFileBytes(path, "<Marvolen><A>old</A></Marvolen>");
+    for (const char* name : c.beside) WriteFileBytes(dir / name, "<Marvolen/>");
+    cPARAMBASE2 store(path, "Marvolen");
+    ParamWriteText(store.Root, "A", "new");
+    ASSERT_TRUE(ParamSave(store, path, true)) << c.next << ": " << store.ErrorText;
+    EXPECT_EQ(ReadFileBytes(dir / c.next), "<Marvolen><A>old</A></Marvolen>") << c.next;
+    EXPECT_EQ(ExtractFileName(ParamNewestBackupPath(path)), c.newest) << c.next;
+  }
+  // Of names with one number, the one a save gives; otherwise the other as it is spelt.
+  TempDir dir;
+  const AnsiString path = dir / "marvolen.xml";
+  WriteFileBytes(path, "<Marvolen/>");
+  WriteFileBytes(dir / "marvolen0007.xml", "<Marvolen/>");
+  WriteFileBytes(dir / "marvolen3.xml", "<Marvolen/>");
+  EXPECT_EQ(ExtractFileName(ParamNewestBackupPath(path)), "marvolen0007.xml");
+  WriteFileBytes(dir / "marvolen7.xml", "<Marvolen/>");
+  EXPECT_EQ(ExtractFileName(ParamNewestBackupPath(path)), "marvolen7.xml");
+  EXPECT_EQ(ParamNewestBackupPath(dir / "none\\marvolen.xml"), "");
+}
+
+// A parameter file that is a link (under Wine a Unix link, which Windows
+// shows as no link at all): the save never replaces or moves what it leads
+// to. A link on the file's folder is followed as for any file in it.
+TEST(ParamSave, AFileThatIsALinkIsNotSavedThroughIt) {
+  TempDir dir, elsewhere;
+  const std::string victim = "[boot loader]\r\ntimeout=30\r\n";
+  WriteFileBytes(elsewhere / "system.ini", victim);
+  const AnsiString path = dir / "marvolen.xml";
+  ASSERT_TRUE(MakeUnixLink(elsewhere / "system.ini", path));
+  cPARAMBASE2 store(dir / "missing.xml", "Marvolen");
+  ParamWriteText(store.Root, "A", "1");
+  EXPECT_FALSE(ParamSave(store, path, true));
+  EXPECT_NE(store.ErrorText.find("Could not save file " + path + ": it is a link to "), AnsiString::npos)
+      << store.ErrorText;
+  EXPECT_NE(store.ErrorText.find("system.ini; nothing was changed"), AnsiString::npos) << store.ErrorText;
+  EXPECT_EQ(ReadFileBytes(elsewhere / "system.ini"), victim);
+  EXPECT_EQ(ListFiles(elsewhere.path()), std::vector<AnsiString>{"system.ini"});
+  RemoveUnixLink(path);
+  EXPECT_TRUE(ListFiles(dir.path()).empty());
+
+  // The install folder itself a link: saved in the folder it leads to, with its backup.
+  WriteFileBytes(elsewhere / "marvolen.xml", "<Marvolen><A>0</A></Marvolen>");
+  const AnsiString linked = dir / "install";
+  ASSERT_TRUE(MakeUnixLink(elsewhere.path(), linked));
+  cPARAMBASE2 through(linked + "\\marvolen.xml", "Marvolen");
+  ParamWriteText(through.Root, "A", "1");
+  EXPECT_TRUE(ParamSave(through, linked + "\\marvolen.xml", true)) << through.ErrorText;
+  EXPECT_NE(ReadFileBytes(elsewhere / "marvolen.xml").find("<A>1</A>"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(elsewhere / "marvolen1.xml"), "<Marvolen><A>0</A></Marvolen>");
+  RemoveUnixLink(linked);
 }

@@ -104,8 +104,8 @@ TEST(SaveFileSafely, ANewFileIsMadeAndAnOldOneReplacedWhole) {
   const AnsiString path = dir / "Φάκελος.txt";
   AnsiString error;
   // What a save killed half-way left is cleared away.
-  WriteFileBytes(dir / "mvx1A2B.tmp", "half");
-  AgeFile(dir / "mvx1A2B.tmp", 2);
+  WriteFileBytes(dir / "~rondex-new-1a2b-1.tmp", "half");
+  AgeFile(dir / "~rondex-new-1a2b-1.tmp", 2);
   ASSERT_TRUE(SaveFileSafely(path, std::string(3000, 'o'), error)) << error;
   EXPECT_EQ(ListFiles(dir.path()), std::vector<AnsiString>{"Φάκελος.txt"});
   ASSERT_TRUE(SaveFileSafely(path, std::string("new"), error)) << error;
