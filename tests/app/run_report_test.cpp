@@ -165,12 +165,13 @@ TEST(RunReport, ADiffPastItsLimitIsCutAtALineAndSaysHowMuch) {
       EXPECT_EQ(texts.size(), report.record.steps[0].texts.size());
       continue;
     }
-    EXPECT_LE(kept.size(), kReportDiffLimit);
+    ASSERT_LE(kept.size(), kReportDiffLimit);
     EXPECT_GT(kept.size(), kReportDiffLimit - 100);
     EXPECT_EQ(kept, diff.substr(0, kept.size()));
     EXPECT_EQ(kept.back(), '\n');
     size_t left = 0;
     for (size_t at = kept.size(); at < diff.size(); ++at) left += diff[at] == '\n';
+    ASSERT_TRUE(texts.back().is_string());
     const std::string note = texts.back();
     EXPECT_EQ(note, "The diff was cut after " + std::to_string(kept.size()) + " of its " + std::to_string(diff.size()) +
                         " bytes: " + std::to_string(left) + " lines left out (standard output shows it all)");
