@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -52,10 +51,10 @@ std::string FromUtf16(const std::string& bytes, size_t from, bool big) {
 std::string FromUtf32(const std::string& bytes, size_t from, bool big) {
   std::string out;
   for (size_t at = from; at + 3 < bytes.size(); at += 4) {
-    const unsigned long cp = big ? (Byte(bytes, at) << 24) | (Byte(bytes, at + 1) << 16) | (Byte(bytes, at + 2) << 8) |
-                                       Byte(bytes, at + 3)
-                                 : Byte(bytes, at) | (Byte(bytes, at + 1) << 8) | (Byte(bytes, at + 2) << 16) |
-                                       (static_cast<unsigned long>(Byte(bytes, at + 3)) << 24);
+    const unsigned long cp =
+        big ? (Byte(bytes, at) << 24) | (Byte(bytes, at + 1) << 16) | (Byte(bytes, at + 2) << 8) | Byte(bytes, at + 3)
+            : Byte(bytes, at) | (Byte(bytes, at + 1) << 8) | (Byte(bytes, at + 2) << 16) |
+                  (static_cast<unsigned long>(Byte(bytes, at + 3)) << 24);
     AppendUtf8(out, cp);
   }
   return out;
@@ -83,7 +82,9 @@ bool FromCodePage(const std::string& bytes, UINT codePage, std::string& out) {
   return true;
 }
 
-bool StartsWith(const std::string& s, const char* prefix, size_t n) { return s.size() >= n && s.compare(0, n, prefix, n) == 0; }
+bool StartsWith(const std::string& s, const char* prefix, size_t n) {
+  return s.size() >= n && s.compare(0, n, prefix, n) == 0;
+}
 
 // The encoding the declaration names ("" for none), lower case; read from
 // an ASCII "<?xml ... ?>" at the start of the file, the only place one may be.
@@ -104,7 +105,9 @@ std::string DeclaredEncoding(const std::string& bytes) {
   const size_t close = declaration.find(quote, at);
   if (close == std::string::npos) return "";
   std::string name = declaration.substr(at, close - at);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // Encoding names are ASCII: no locale takes part.
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return name;
 }
 
@@ -170,8 +173,7 @@ sPARAMTEXT DecodeParamBytes(const std::string& bytes) {
     return text;
   }
   const std::string declared = DeclaredEncoding(bytes);
-  if (declared.empty() || declared == "utf-8" || declared == "utf8" || declared == "us-ascii" ||
-      declared == "ascii") {
+  if (declared.empty() || declared == "utf-8" || declared == "utf8" || declared == "us-ascii" || declared == "ascii") {
     text.encoding = "UTF-8";
     text.utf8 = bytes;
     return text;
@@ -182,9 +184,9 @@ sPARAMTEXT DecodeParamBytes(const std::string& bytes) {
     return text;
   }
   // The suite's own Greek code pages; ISO-8859-7 differs from 1253 in a few letters.
-  const UINT codePage = declared == "windows-1253" || declared == "cp1253" ? 1253
+  const UINT codePage = declared == "windows-1253" || declared == "cp1253"                            ? 1253
                         : declared == "iso-8859-7" || declared == "iso_8859-7" || declared == "greek" ? 28597
-                                                                                                       : 0;
+                                                                                                      : 0;
   if (codePage && FromCodePage(bytes, codePage, text.utf8)) {
     text.encoding = codePage == 1253 ? "windows-1253" : "ISO-8859-7";
     return text;

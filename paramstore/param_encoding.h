@@ -12,7 +12,7 @@
 #include "text/ansi_string.h"
 
 struct sPARAMTEXT {
-  std::string utf8;  // the document as UTF-8 (no byte-order mark), when error is empty
+  std::string utf8;      // the document as UTF-8 (no byte-order mark), when error is empty
   std::string encoding;  // what the file was in: "UTF-8", "UTF-16LE", "windows-1253", ...
   AnsiString error;      // "The file declares encoding \"X\", which this tool cannot read; nothing was changed"
 };

@@ -56,8 +56,7 @@ HANDLE OpenAdministratorsNamespace(const wchar_t* alias, SECURITY_ATTRIBUTES* sa
   }
   BYTE sid[SECURITY_MAX_SID_SIZE];
   DWORD size = sizeof sid;
-  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size) ||
-      !Calls().addSid(&boundary.handle, sid)) {
+  if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid, &size) || !Calls().addSid(&boundary.handle, sid)) {
     error = GetLastError();
     return nullptr;
   }

@@ -69,8 +69,8 @@ std::vector<std::string> PrintedDiffs(const std::string& out) {
     if (line.rfind("--- a/", 0) == 0) {
       diffs.emplace_back();
       inside = true;
-    } else if (inside && !(line.rfind("+++ ", 0) == 0 || line.rfind("@@", 0) == 0 || line[0] == ' ' ||
-                           line[0] == '+' || line[0] == '-' || line[0] == '\\')) {
+    } else if (inside && !(line.rfind("+++ ", 0) == 0 || line.rfind("@@", 0) == 0 || line[0] == ' ' || line[0] == '+' ||
+                           line[0] == '-' || line[0] == '\\')) {
       inside = false;
     }
     if (inside) diffs.back() += line;

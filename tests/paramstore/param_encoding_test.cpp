@@ -47,7 +47,7 @@ TEST(ParamEncoding, EachFileIsReadWithItsTextAndSavedAsUtf8) {
   const struct {
     const char* name;
     std::string bytes;
-    AnsiString shop;     // what ShopName reads as
+    AnsiString shop;      // what ShopName reads as
     const char* refused;  // a part of the line when the file is not read or not saved; null: it is saved
   } cases[] = {
       {"UTF-8", Document("<?xml version=\"1.0\"?>", shop), kShop, nullptr},
@@ -58,8 +58,8 @@ TEST(ParamEncoding, EachFileIsReadWithItsTextAndSavedAsUtf8) {
       {"UTF-16 without one", Utf16Le(Document("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", shop), false), kShop,
        nullptr},
       {"Latin-1", Document("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Caf\xE9"), "Caf?", nullptr},
-      {"windows-1253, the suite's own", Document("<?xml version=\"1.0\" encoding=\"windows-1253\"?>", greek1253),
-       kShop, nullptr},
+      {"windows-1253, the suite's own", Document("<?xml version=\"1.0\" encoding=\"windows-1253\"?>", greek1253), kShop,
+       nullptr},
       {"ISO-8859-7, Greek too", Document("<?xml version='1.0' encoding='ISO-8859-7'?>", greek88597), kShop, nullptr},
       {"another code page", Document("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", "Caf\xE9"), "",
        "The file declares encoding \"windows-1252\", which this tool cannot read; nothing was changed"},
@@ -107,13 +107,13 @@ TEST(ParamEncoding, OnlyValidUtf8Passes) {
     size_t invalidAt;
   } cases[] = {
       {"plain", std::string::npos},
-      {"\xCE\x9A\xCE\xB1", std::string::npos},         // "Κα"
-      {"\xF0\x9F\x98\x80", std::string::npos},         // beyond the BMP
-      {"ab\xCA", 2},                                   // 1253's "Κ" alone
-      {"a\xC0\xAF", 1},                                // an overlong "/"
-      {"\xED\xA0\x80", 0},                             // a surrogate
-      {"\xCE", 0},                                     // cut short
-      {std::string("x\xF4\x90\x80\x80", 5), 1},        // past U+10FFFF
+      {"\xCE\x9A\xCE\xB1", std::string::npos},   // "Κα"
+      {"\xF0\x9F\x98\x80", std::string::npos},   // beyond the BMP
+      {"ab\xCA", 2},                             // 1253's "Κ" alone
+      {"a\xC0\xAF", 1},                          // an overlong "/"
+      {"\xED\xA0\x80", 0},                       // a surrogate
+      {"\xCE", 0},                               // cut short
+      {std::string("x\xF4\x90\x80\x80", 5), 1},  // past U+10FFFF
   };
   for (const auto& c : cases) EXPECT_EQ(FirstInvalidUtf8(c.text), c.invalidAt) << c.text;
 }

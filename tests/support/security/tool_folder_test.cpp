@@ -17,21 +17,21 @@ TEST(ToolFolder, MadeForTheAdministratorsAloneAndNotUsedWhenAnotherCouldReachIt)
     const char* problem;  // "" when the folder is used
   } cases[] = {
       {"missing", [](const AnsiString&, const AnsiString&) {}, ""},
-      {"made before by the tool", [](const AnsiString& f, const AnsiString&) {
+      {"made before by the tool",
+       [](const AnsiString& f, const AnsiString&) {
          AnsiString problem;
          PrepareToolFolder(AnsiToWide(f.substr(0, f.rfind('\\'))), problem);
        },
        ""},
       // Under Wine a list that lets Everyone change it is a 777 folder.
-      {"open to everyone", [](const AnsiString& f, const AnsiString&) {
+      {"open to everyone",
+       [](const AnsiString& f, const AnsiString&) {
          CreateDirectoryW(AnsiToWide(f).c_str(), nullptr);
          LetEveryoneChange(f);
        },
        "can be opened by users who are not administrators"},
-      {"a link to a folder of a user's", [](const AnsiString& f, const AnsiString& elsewhere) {
-         MakeUnixLink(elsewhere, f);
-       },
-       "is a link"},
+      {"a link to a folder of a user's",
+       [](const AnsiString& f, const AnsiString& elsewhere) { MakeUnixLink(elsewhere, f); }, "is a link"},
   };
   for (const auto& c : cases) {
     TempDir appData;
