@@ -123,7 +123,7 @@ TEST(ParameterFile, EveryEncodingIsSavedAsXmlWithItsTextAndTheCheckShowsExactlyT
     const std::string saved = ReadFileBytes(file);
     EXPECT_EQ(FirstInvalidUtf8(saved), std::string::npos) << c.name;
     const nlohmann::json json = nlohmann::json::parse(ReadFileBytes(report), nullptr, false);
-    EXPECT_TRUE(json.is_object() && json["check"] == false) << c.name;
+    EXPECT_TRUE(json.is_object() && json.value("check", true) == false) << c.name;
 
     // Python's parser, and the check's diffs applied one after the other to the file as read.
     TempDir work;

@@ -277,7 +277,7 @@ TEST(Unattended, AnEarlierReportIsKnownByItsHeadWhateverItsSize) {
     const sRUN run = RunExe("/run:MYF /report:\"" + report + "\"");
     EXPECT_EQ(run.exitCode, c.replaced ? 1u : 2u) << c.name << "\n" << run.out;
     const nlohmann::json json = nlohmann::json::parse(ReadFileBytes(report), nullptr, false);
-    EXPECT_EQ(json.is_object() && json["workflow"] == "MYF", c.replaced) << c.name;
+    EXPECT_EQ(json.is_object() && json.value("workflow", "") == "MYF", c.replaced) << c.name;
   }
 }
 
