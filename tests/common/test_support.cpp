@@ -132,6 +132,24 @@ bool MakeUnixLink(const AnsiString& target, const AnsiString& link) {
   return RunUnix("Z:\\bin\\ln -sfn \"" + from + "\" \"" + to + "\"", [&] { return Listed(wide); });
 }
 
+std::string Utf16LeBytes(const std::wstring& text, bool bom) {
+  std::string bytes = bom ? std::string("\xFF\xFE", 2) : std::string();
+  for (const wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>((c >> 8) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string InCodePage(const AnsiString& text, UINT codePage) {
+  const std::wstring wide = AnsiToWide(text);
+  std::string out(wide.size() * 2 + 1, '\0');
+  const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &out[0],
+                                    static_cast<int>(out.size()), nullptr, nullptr);
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
 bool RunUnixShell(const std::string& script, std::string& output) {
   output.clear();
   TempDir dir;

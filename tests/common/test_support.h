@@ -45,6 +45,12 @@ bool MakeUnixLink(const AnsiString& target, const AnsiString& link);
 // Removes such a link (Wine itself cannot remove a link to a folder), never
 // what it leads to; false when it is still there.
 bool RemoveUnixLink(const AnsiString& link);
+// Text as UTF-16 little-endian bytes, after a byte-order mark when asked
+// (how Notepad and CertUtil write "Unicode" files).
+std::string Utf16LeBytes(const std::wstring& text, bool bom = true);
+// Code page 1253 text as the bytes of another code page (1253 itself, 28597).
+std::string InCodePage(const AnsiString& text, UINT codePage);
+
 // Runs a shell script on the build machine (python3, patch) and gives what it
 // wrote to standard output and error; false when it did not end within
 // 60 s. Its exit code is the output's last line ("exit N").

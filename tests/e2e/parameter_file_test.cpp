@@ -40,23 +40,6 @@ std::string WithCrlf(const std::string& text) {
   return out;
 }
 
-std::string Utf16Le(const std::string& utf8) {
-  std::string out("\xFF\xFE", 2);
-  for (const wchar_t c : Utf8ToWide(utf8)) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>((c >> 8) & 0xFF);
-  }
-  return out;
-}
-
-std::string InCodePage(const AnsiString& text, UINT codePage) {
-  const std::wstring wide = AnsiToWide(text);
-  std::string out(wide.size() * 2 + 1, '\0');
-  out.resize(static_cast<size_t>(WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &out[0],
-                                                     static_cast<int>(out.size()), nullptr, nullptr)));
-  return out;
-}
-
 // The unified diffs a check run printed, in order (whole, also where the report cuts them).
 std::vector<std::string> PrintedDiffs(const std::string& out) {
   std::vector<std::string> diffs;
@@ -93,7 +76,7 @@ TEST(ParameterFile, EveryEncodingIsSavedAsXmlWithItsTextAndTheCheckShowsExactlyT
       {"UTF-8", StoreFile("<?xml version=\"1.0\"?>", shop), StoreFile("<?xml version=\"1.0\"?>", shop)},
       {"UTF-8, byte-order mark and CRLF", "\xEF\xBB\xBF" + WithCrlf(StoreFile("<?xml version=\"1.0\"?>", shop)),
        WithCrlf(StoreFile("<?xml version=\"1.0\"?>", shop))},
-      {"UTF-16", Utf16Le(StoreFile("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", shop)),
+      {"UTF-16", Utf16LeBytes(Utf8ToWide(StoreFile("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", shop))),
        StoreFile("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", shop)},
       {"Latin-1", StoreFile("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Caf\xE9"),
        StoreFile("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Caf\xC3\xA9")},

@@ -20,25 +20,6 @@ std::string Document(const std::string& declaration, const std::string& shop, co
          "</Marvolen>" + eol;
 }
 
-std::string InCodePage(const AnsiString& text, UINT codePage) {
-  const std::wstring wide = AnsiToWide(text);
-  std::string out(wide.size() * 2 + 1, '\0');
-  const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &out[0],
-                                    static_cast<int>(out.size()), nullptr, nullptr);
-  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return out;
-}
-
-std::string Utf16Le(const std::string& utf8, bool bom) {
-  const std::wstring wide = Utf8ToWide(utf8);
-  std::string out = bom ? std::string("\xFF\xFE", 2) : std::string();
-  for (const wchar_t c : wide) {
-    out += static_cast<char>(c & 0xFF);
-    out += static_cast<char>((c >> 8) & 0xFF);
-  }
-  return out;
-}
-
 }  // namespace
 
 TEST(ParamEncoding, EachFileIsReadWithItsTextAndSavedAsUtf8) {
@@ -53,10 +34,10 @@ TEST(ParamEncoding, EachFileIsReadWithItsTextAndSavedAsUtf8) {
       {"UTF-8", Document("<?xml version=\"1.0\"?>", shop), kShop, nullptr},
       {"UTF-8 with a byte-order mark and CRLF", "\xEF\xBB\xBF" + Document("<?xml version=\"1.0\"?>", shop, "\r\n"),
        kShop, nullptr},
-      {"UTF-16 with a byte-order mark", Utf16Le(Document("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", shop), true),
-       kShop, nullptr},
-      {"UTF-16 without one", Utf16Le(Document("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", shop), false), kShop,
-       nullptr},
+      {"UTF-16 with a byte-order mark",
+       Utf16LeBytes(Utf8ToWide(Document("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", shop)), true), kShop, nullptr},
+      {"UTF-16 without one",
+       Utf16LeBytes(Utf8ToWide(Document("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", shop)), false), kShop, nullptr},
       {"Latin-1", Document("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "Caf\xE9"), "Caf?", nullptr},
       {"windows-1253, the suite's own", Document("<?xml version=\"1.0\" encoding=\"windows-1253\"?>", greek1253), kShop,
        nullptr},

@@ -26,15 +26,6 @@ std::string MultiChunkBytes() {
 }
 const char kMultiChunk[] = "02e03553bc9673fe2c6c218fc19c29d4d1ed959f6674ae0c3efcc474c199d88d";
 
-std::string Utf16Le(const std::wstring& text) {
-  std::string bytes = "\xFF\xFE";
-  for (wchar_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return bytes;
-}
-
 }  // namespace
 
 TEST(Sha256OfFile, GivesTheKnownHashesWithEitherProviderAtAnyPathLength) {
@@ -96,7 +87,7 @@ TEST(ChecksumText, TakesSha256sumAndCertUtilOutputAndNamesWhatIsWrong) {
        "96 17 7a 9c b4 10 ff 61 f2 00 15 ad\r\n" +
            certUtilEnd,
        ""},
-      {Utf16Le(L"SHA256 hash of php8x64.zip:\r\n" + AnsiToWide(hex) + L"\r\n" + AnsiToWide(certUtilEnd)), ""},
+      {Utf16LeBytes(L"SHA256 hash of php8x64.zip:\r\n" + AnsiToWide(hex) + L"\r\n" + AnsiToWide(certUtilEnd)), ""},
       // Unreadable.
       {"", "it is empty"},
       {"\r\n \r\n", "it is empty"},
